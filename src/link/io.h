@@ -1,0 +1,49 @@
+// The device link: the only code that talks to the USB bridge. Two channels: A carries all data,
+// B drives the console's mode (RTS) and reset (DTR) lines and reports its power.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/bridge/bridge.h"
+
+extern bridge::HandlePtr ftHandleA;
+extern bridge::HandlePtr ftHandleB;
+// Status of the last driver call (0 = success).
+extern bridge::Status ftStatus;
+// The text after the code block of the plugin file last loaded: its chip-layout records.
+// At most 255 characters.
+extern std::string ROMstring;
+
+int OpenPort();
+void ClosePort();
+// True while both channels are open.
+bool PortIsOpen();
+void InitPort();
+// Bit 0 set: run the cartridge, clear: the BIOS. Bit 2 set: no reset pulse.
+void ResetNES(unsigned flags);
+int ReadByteEx(uint8_t* data, int report);
+int ReadByte(uint8_t* data);
+int ReadByteSilent(uint8_t* data);
+int WriteByteEx(int value, int report);
+int WriteByte(int value);
+int WriteByteSilent(int value);
+int WriteBlock(const uint8_t* data, int length);
+int ReadByteReady();
+int WriteCommand(int command, int addressLow, int addressHigh, int parameter, int trailer);
+int LoadPlugin(const std::string& file);
+int RunCode();
+
+namespace link_values {
+inline constexpr const char* kDescriptionA = "USB Korvane A";
+inline constexpr const char* kDescriptionB = "USB Korvane B";
+inline constexpr uint32_t kReadTimeoutMs = 10000;
+inline constexpr uint32_t kWriteTimeoutMs = 0;
+inline constexpr uint32_t kPurgeMask = bridge::kPurgeRx | bridge::kPurgeTx;
+inline constexpr unsigned kResetPulseMs = 100;
+inline constexpr unsigned kSettleMs = 100;
+inline constexpr long kPluginHeaderBytes = 128;
+inline constexpr int kPluginCodeBytes = 1024;
+inline constexpr unsigned kAfterUploadMs = 100;
+inline constexpr size_t kRomStringMax = 255;
+}  // namespace link_values

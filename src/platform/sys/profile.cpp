@@ -1,0 +1,316 @@
+#include "platform/sys/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace sys {
+namespace {
+
+// ---- file access --------------------------------------------------------------------------
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool Ok() const { return fd_ >= 0; }
+    // Closes now so that a failing close (lost write-back) can be reported.
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// The whole file; false when it cannot be read (missing, a directory, a read error).
+bool ReadWhole(const std::string& path, std::string& out) {
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes the temporary file unless the rename has taken it over.
+class TempFile {
+  public:
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    void Release() { path_.clear(); }
+
+  private:
+    std::string path_;
+};
+
+// ---- line parsing -------------------------------------------------------------------------
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+enum class Kind { kOther, kSection, kKey };
+
+struct Line {
+    Kind kind = Kind::kOther;
+    std::string_view name;   // section name or key, trimmed
+    std::string_view value;  // trimmed; keys only
+};
+
+Line Parse(std::string_view text) {
+    // A CR left in a line of a file with mixed line ends belongs to the line end.
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    std::string_view s = text;
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    Line line;
+    if (s.empty() || s.front() == ';' || s.front() == '#') return line;
+    if (s.front() == '[') {
+        size_t close = s.find(']');
+        if (close == std::string_view::npos) return line;  // not a header: junk
+        line.kind = Kind::kSection;
+        line.name = Trim(s.substr(1, close - 1));
+        return line;
+    }
+    size_t eq = s.find('=');
+    if (eq == std::string_view::npos) return line;
+    std::string_view key = Trim(s.substr(0, eq));
+    if (key.empty()) return line;
+    line.kind = Kind::kKey;
+    line.name = key;
+    line.value = Trim(s.substr(eq + 1));
+    return line;
+}
+
+// Text written into one line must not carry a line end: it would split the line and let a value
+// add keys or sections of its own. Everything from the first line end on is dropped.
+std::string_view OneLine(std::string_view s) {
+    size_t end = s.find_first_of("\r\n");
+    return end == std::string_view::npos ? s : s.substr(0, end);
+}
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Index of the first header of the section (later headers of the same name are not looked at).
+size_t FindSection(const std::vector<std::string>& lines, std::string_view section) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Line l = Parse(lines[i]);
+        if (l.kind == Kind::kSection && SameName(l.name, section)) return i;
+    }
+    return kNone;
+}
+
+// Index of the first line of the key inside the section starting at `header`.
+size_t FindKey(const std::vector<std::string>& lines, size_t header, std::string_view key) {
+    for (size_t i = header + 1; i < lines.size(); ++i) {
+        Line l = Parse(lines[i]);
+        if (l.kind == Kind::kSection) break;
+        if (l.kind == Kind::kKey && SameName(l.name, key)) return i;
+    }
+    return kNone;
+}
+
+// The value as the reading functions see it: one pair of surrounding double quotes removed.
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+    return v;
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    std::string data;
+    if (!ReadWhole(path_, data)) data.clear();
+
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t lf = data.find('\n', pos);
+        if (lf == std::string::npos) {
+            lines_.emplace_back(data, pos, std::string::npos);
+            finalEol_ = false;
+            break;
+        }
+        lines_.emplace_back(data, pos, lf - pos);
+        pos = lf + 1;
+    }
+
+    // A file whose every line end is CRLF is kept CRLF; the CRs then go with the line ends. In a
+    // file with mixed line ends every line keeps its own bytes and new lines get LF.
+    size_t ended = finalEol_ ? lines_.size() : lines_.size() - 1;
+    bool allCrlf = ended > 0;
+    for (size_t i = 0; i < ended && allCrlf; ++i) {
+        allCrlf = !lines_[i].empty() && lines_[i].back() == '\r';
+    }
+    if (allCrlf) {
+        eol_ = "\r\n";
+        for (size_t i = 0; i < ended; ++i) lines_[i].pop_back();
+    }
+}
+
+bool IniFile::Has(std::string_view section, std::string_view key) const {
+    size_t header = FindSection(lines_, section);
+    return header != kNone && FindKey(lines_, header, key) != kNone;
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view fallback, size_t maxChars) const {
+    std::string_view value = fallback;
+    size_t header = FindSection(lines_, section);
+    if (header != kNone) {
+        size_t at = FindKey(lines_, header, key);
+        if (at != kNone) value = Unquote(Parse(lines_[at]).value);
+    }
+    return std::string(value.substr(0, maxChars));
+}
+
+// Leading decimal digits with an optional minus; a value beyond the range of int is clamped.
+int IniFile::GetInt(std::string_view section, std::string_view key, int fallback) const {
+    size_t header = FindSection(lines_, section);
+    if (header == kNone) return fallback;
+    size_t at = FindKey(lines_, header, key);
+    if (at == kNone) return fallback;
+
+    std::string_view s = Trim(Unquote(Parse(lines_[at]).value));
+    bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+        if (n > limit) {
+            n = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    section = OneLine(section);
+    key = OneLine(key);
+    value = OneLine(value);
+    const bool atEnd = [&] {
+        size_t header = FindSection(lines_, section);
+        if (header == kNone) {
+            lines_.push_back("[" + std::string(section) + "]");
+            lines_.push_back(std::string(key) + "=" + std::string(value));
+            return true;
+        }
+        size_t at = FindKey(lines_, header, key);
+        if (at != kNone) {
+            std::string& text = lines_[at];
+            bool cr = !text.empty() && text.back() == '\r';
+            text = std::string(Parse(text).name) + "=" + std::string(value);
+            if (cr) text += '\r';
+            return false;
+        }
+        // After the last key of the section; blank lines and comments after it stay after it.
+        size_t insert = header + 1;
+        for (size_t i = header + 1; i < lines_.size(); ++i) {
+            Line l = Parse(lines_[i]);
+            if (l.kind == Kind::kSection) break;
+            if (l.kind == Kind::kKey) insert = i + 1;
+        }
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert),
+                      std::string(key) + "=" + std::string(value));
+        return insert + 1 == lines_.size();
+    }();
+    // A line added at the end of a file that had no final line end: the old last line gets one.
+    if (atEnd) finalEol_ = true;
+}
+
+void IniFile::SetInt(std::string_view section, std::string_view key, int value) {
+    SetString(section, key, std::to_string(value));
+}
+
+bool IniFile::Save() const {
+    std::string data;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        data += lines_[i];
+        if (i + 1 < lines_.size() || finalEol_) data += eol_;
+    }
+
+    // A settings file that exists but cannot be read was loaded as empty; writing that back
+    // would throw its contents away.
+    if (access(path_.c_str(), F_OK) == 0 && !Fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC)).Ok()) {
+        return false;
+    }
+
+    // The new text goes to a file beside the old one and replaces it in one rename, so a failed
+    // write leaves the old settings whole.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    Fd file(fd);
+    TempFile guard(temp);
+
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat old;
+    if (stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (fchmod(file.get(), old.st_mode & 07777) != 0) return false;
+    }
+    if (!WriteAll(file.get(), data) || fsync(file.get()) != 0 || !file.Close()) return false;
+    if (rename(temp.c_str(), path_.c_str()) != 0) return false;
+    guard.Release();
+    return true;
+}
+
+}  // namespace sys

@@ -1,0 +1,185 @@
+#include "platform/ui/headless/headless.h"
+
+#include "platform/sys/clock.h"
+
+namespace ui::headless {
+
+void ScriptedUser::AnswerQuestion(Answer answer, std::string expectText) {
+    Step s;
+    s.kind = Step::AnswerBox;
+    s.answer = answer;
+    s.expectText = std::move(expectText);
+    steps_.push_back(std::move(s));
+}
+
+void ScriptedUser::ClickAfterPumps(int resource, int control, int pumps) {
+    Step s;
+    s.kind = Step::ClickAfter;
+    s.resource = resource;
+    s.control = control;
+    s.pumps = pumps;
+    steps_.push_back(std::move(s));
+}
+
+void ScriptedUser::InModal(int resource, std::function<void(Window)> act) {
+    Step s;
+    s.kind = Step::ModalAction;
+    s.resource = resource;
+    s.act = std::move(act);
+    steps_.push_back(std::move(s));
+}
+
+void ScriptedUser::SetDefaultQuestionAnswer(bool enabled, Answer answer) {
+    defaultAnswer_ = enabled;
+    defaultAnswerValue_ = answer;
+}
+
+std::vector<Event> ScriptedUser::EventsOf(Event::Kind kind) const {
+    std::vector<Event> out;
+    for (const auto& e : events_)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+int ScriptedUser::ResourceOf(Window w) const {
+    const DialogTemplate* t = TemplateOf(w);
+    return t ? t->resource : 0;
+}
+
+std::string ScriptedUser::Describe(Window w) const {
+    const DialogTemplate* t = TemplateOf(w);
+    if (!t) return "window";
+    std::string d = "window " + std::to_string(t->resource) + " \"" + t->caption + "\"";
+    for (int id : ControlIds(w)) {
+        if (KindOf(w, id) != ControlKind::ListBox) continue;
+        for (const auto& line : ListLines(w, id)) d += "\n  | " + line;
+    }
+    return d;
+}
+
+void ScriptedUser::Unexpected(const std::string& what) {
+    throw UnexpectedInteraction("the scripted user did not expect " + what);
+}
+
+bool ScriptedUser::WindowCreated(Window w) {
+    const DialogTemplate* t = TemplateOf(w);
+    if (t && failResource_ != 0 && t->resource == failResource_) return false;
+    Event e;
+    e.kind = Event::WindowOpened;
+    e.resource = ResourceOf(w);
+    e.caption = t ? t->caption : "";
+    e.owner = OwnerOf(w);
+    e.timeUs = sys::NowUs();
+    events_.push_back(std::move(e));
+    return true;
+}
+
+void ScriptedUser::WindowDestroyed(Window w) {
+    Event e;
+    e.kind = Event::WindowClosed;
+    e.resource = ResourceOf(w);
+    e.timeUs = sys::NowUs();
+    events_.push_back(std::move(e));
+}
+
+void ScriptedUser::ControlChanged(Window w, int id, Change change, std::string_view text,
+                                  int value) {
+    if (change == Change::ListAdd || change == Change::ListInsert) {
+        Event e;
+        e.kind = Event::ListLine;
+        e.resource = ResourceOf(w);
+        e.control = id;
+        e.text = std::string(text);
+        e.timeUs = sys::NowUs();
+        events_.push_back(std::move(e));
+    } else if (change == Change::Position && KindOf(w, id) == ControlKind::ProgressBar) {
+        Event e;
+        e.kind = Event::Progress;
+        e.resource = ResourceOf(w);
+        e.control = id;
+        e.value = value;
+        e.timeUs = sys::NowUs();
+        events_.push_back(std::move(e));
+    }
+}
+
+void ScriptedUser::RunModalLoop(Window w) {
+    int resource = ResourceOf(w);
+    while (!ModalEnded(w)) {
+        if (steps_.empty() || steps_.front().kind != Step::ModalAction ||
+            steps_.front().resource != resource)
+            Unexpected("the modal dialog " + Describe(w));
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step.act(w);
+        if (!ModalEnded(w) && (steps_.empty() || steps_.front().kind != Step::ModalAction ||
+                               steps_.front().resource != resource))
+            Unexpected("the modal dialog " + Describe(w) + " to stay open after its script");
+    }
+}
+
+Answer ScriptedUser::ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
+                                    BoxKind kind) {
+    Event e;
+    e.kind = Event::Box;
+    e.resource = ResourceOf(owner);
+    e.caption = std::string(caption);
+    e.text = std::string(text);
+    e.box = kind;
+    e.owner = owner;
+    e.timeUs = sys::NowUs();
+    events_.push_back(e);
+    if (kind != BoxKind::YesNo && kind != BoxKind::YesNoCancel) return Answer::Ok;
+
+    std::string what = "the question \"" + e.text + "\" [" + e.caption + "]";
+    if (steps_.empty() || steps_.front().kind != Step::AnswerBox) {
+        if (defaultAnswer_) return defaultAnswerValue_;
+        Unexpected(what);
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (!step.expectText.empty() && e.text.find(step.expectText) == std::string::npos)
+        Unexpected(what + " (the script expected \"" + step.expectText + "\")");
+    if (kind == BoxKind::YesNo && step.answer == Answer::Cancel)
+        Unexpected(what + " to be cancelled: it has no Cancel button");
+    return step.answer;
+}
+
+void ScriptedUser::Pump() {
+    ++pumps_;
+    // A scripted click on a modeless window comes after its number of pumps.
+    if (!steps_.empty() && steps_.front().kind == Step::ClickAfter) {
+        Step& s = steps_.front();
+        for (Window w : Windows()) {
+            if (IsModal(w) || ResourceOf(w) != s.resource || !IsEnabled(w, s.control)) continue;
+            if (pumpsInStep_ < s.pumps) {
+                ++pumpsInStep_;
+                return;
+            }
+            int control = s.control;
+            steps_.pop_front();
+            pumpsInStep_ = 0;
+            Event e;
+            e.kind = Event::Click;
+            e.resource = ResourceOf(w);
+            e.control = control;
+            e.timeUs = sys::NowUs();
+            events_.push_back(std::move(e));
+            UserClick(w, control);
+            return;
+        }
+    }
+    // An enabled default button of a modeless window is a wait for the user.
+    for (Window w : Windows()) {
+        if (IsModal(w)) continue;
+        for (int id : ControlIds(w)) {
+            if (KindOf(w, id) != ControlKind::DefaultButton || !IsEnabled(w, id)) continue;
+            bool scripted = !steps_.empty() && steps_.front().kind == Step::ClickAfter &&
+                            steps_.front().resource == ResourceOf(w);
+            if (!scripted)
+                Unexpected("a wait for the button " + std::to_string(id) + " of " + Describe(w));
+        }
+    }
+}
+
+}  // namespace ui::headless

@@ -1,0 +1,97 @@
+// The headless backend: no screen. A scripted user answers what a person would, and every message
+// box, status line and progress value is recorded in order. Anything the script did not expect
+// (a question, a modal dialog, a wait for a button) aborts the run at once with
+// UnexpectedInteraction, so a headless run never hangs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/ui/backend.h"
+
+namespace ui::headless {
+
+struct UnexpectedInteraction : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Event {
+    enum Kind { Box, ListLine, Progress, WindowOpened, WindowClosed, Click } kind = Box;
+    int resource = 0;  // the window's template resource (0 for boxes without owner info)
+    int control = 0;
+    std::string caption;  // boxes: caption; windows: caption of the template
+    std::string text;     // boxes: text; list lines: the line
+    BoxKind box = BoxKind::Plain;
+    int value = 0;  // progress: position
+    Window owner = kNoWindow;
+    uint64_t timeUs = 0;
+};
+
+// One step of the script.
+struct Step {
+    enum Kind {
+        AnswerBox,     // the next question (yes/no, yes/no/cancel) gets `answer`
+        ClickAfter,    // after `pumps` pumps, click `control` in the modeless window `resource`
+        ModalAction,   // act in the modal dialog `resource`
+    } kind = AnswerBox;
+    Answer answer = Answer::Ok;
+    int resource = 0;
+    int control = 0;
+    int pumps = 0;
+    std::string expectText;  // AnswerBox: when not empty, the question must contain it
+    // ModalAction: what to do with the open dialog; returns normally when done.
+    std::function<void(Window)> act;
+};
+
+class ScriptedUser : public Backend {
+public:
+    // --- the script ---
+    void AnswerQuestion(Answer answer, std::string expectText = {});
+    void ClickAfterPumps(int resource, int control, int pumps);
+    void InModal(int resource, std::function<void(Window)> act);
+    // OK-only boxes are acknowledged by themselves; this also answers questions with `answer`
+    // when nothing is scripted for them (off by default).
+    void SetDefaultQuestionAnswer(bool enabled, Answer answer = Answer::Yes);
+    bool ScriptDone() const { return steps_.empty(); }
+    size_t StepsLeft() const { return steps_.size(); }
+
+    // --- what happened ---
+    const std::vector<Event>& Events() const { return events_; }
+    std::vector<Event> EventsOf(Event::Kind kind) const;
+    int Pumps() const { return pumps_; }
+    void ClearEvents() { events_.clear(); }
+
+    // --- Backend ---
+    bool WindowCreated(Window window) override;
+    void WindowDestroyed(Window window) override;
+    void WindowShown(Window, bool) override {}
+    void ControlChanged(Window window, int id, Change change, std::string_view text,
+                        int value) override;
+    void Repaint(Window) override {}
+    void RunModalLoop(Window window) override;
+    Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
+                          BoxKind kind) override;
+    void Pump() override;
+
+    // Tests make window creation fail for a resource (e.g. a status window that cannot open).
+    void FailCreationOf(int resource) { failResource_ = resource; }
+
+private:
+    [[noreturn]] void Unexpected(const std::string& what);
+    int ResourceOf(Window w) const;
+    std::string Describe(Window w) const;
+
+    std::deque<Step> steps_;
+    std::vector<Event> events_;
+    int pumps_ = 0;
+    int pumpsInStep_ = 0;
+    int failResource_ = 0;
+    bool defaultAnswer_ = false;
+    Answer defaultAnswerValue_ = Answer::Yes;
+};
+
+}  // namespace ui::headless

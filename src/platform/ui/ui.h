@@ -1,0 +1,97 @@
+// The client's window system: dialog windows built from templates, their control model, message
+// boxes, the pump and the busy flag. Client code uses only this API; a backend (Qt, or the
+// scripted user of the headless backend) puts it on a screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/dialog_template.h"
+
+namespace ui {
+
+// A window handle; 0 is "no window" (null).
+using Window = int;
+constexpr Window kNoWindow = 0;
+
+enum class MsgKind { Init, Command, Close, Destroy };
+
+// Notifications carried by a Command message.
+enum : int {
+    kClicked = 0,
+    kSelectionChanged = 1,
+    kDoubleClicked = 2,
+    kTextChanged = 3,
+    kSliderMoved = 4,
+};
+
+struct Message {
+    MsgKind kind;
+    int control = 0;       // Command: the control's id
+    int notification = 0;  // Command: kClicked, kSelectionChanged, ...
+    intptr_t param = 0;    // Init: the creation parameter
+};
+
+// A dialog procedure: returns whether it handled the message.
+using DialogProc = bool (*)(Window window, const Message& message);
+
+// --- windows ---
+// Creates a modeless window; kNoWindow when it could not be created. The procedure receives Init
+// before the call returns.
+Window CreateModeless(const DialogTemplate& tmpl, Window owner, DialogProc proc,
+                      intptr_t param = 0);
+// Shows a modal dialog and returns the value given to EndDialog (or -1 when it could not be shown).
+intptr_t RunModal(const DialogTemplate& tmpl, Window owner, DialogProc proc, intptr_t param = 0);
+void EndDialog(Window window, intptr_t result);
+// Destroys a window: the procedure receives Destroy, then the handle is invalid.
+void DestroyWindow(Window window);
+bool IsWindow(Window window);
+const DialogTemplate* TemplateOf(Window window);
+void ShowWindow(Window window, bool visible);
+// Draws the window now rather than at the next pump.
+void RepaintNow(Window window);
+
+// --- the control model ---
+void SetText(Window w, int id, std::string_view text);
+std::string GetText(Window w, int id);
+void SetChecked(Window w, int id, bool checked);
+bool IsChecked(Window w, int id);
+void Enable(Window w, int id, bool enabled);
+bool IsEnabled(Window w, int id);
+void SetVisible(Window w, int id, bool visible);
+void SetFocus(Window w, int id);
+int FocusedControl(Window w);
+void ListAdd(Window w, int id, std::string_view line);
+void ListInsert(Window w, int id, int index, std::string_view line);
+void ListClear(Window w, int id);
+void ListSelect(Window w, int id, int index);  // -1: no selection
+int ListSelection(Window w, int id);           // -1 when none
+int ListCount(Window w, int id);
+std::vector<std::string> ListLines(Window w, int id);
+void ListScrollToEnd(Window w, int id);
+void SetTabStops(Window w, int id, std::vector<int> stops);
+void SetRange(Window w, int id, int low, int high);
+void SetPosition(Window w, int id, int position);
+int Position(Window w, int id);
+
+// --- message boxes ---
+enum class BoxKind { Error, Plain, Information, Warning, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+Answer MessageBox(Window owner, std::string_view text, std::string_view caption, BoxKind kind);
+
+// --- the pump and the busy flag ---
+// Handles every pending event once (input, painting, the scripted user's next step).
+void Pump();
+// While a command runs the main window starts nothing.
+bool IsBusy();
+class BusyScope {
+public:
+    BusyScope();
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+}  // namespace ui

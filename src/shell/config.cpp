@@ -1,0 +1,174 @@
+#include "shell/config.h"
+
+#include <string>
+#include <vector>
+
+#include "dialogs/miscdialogs.h"
+#include "link/crc32.h"
+#include "link/io.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/profile.h"
+#include "platform/sys/progpath.h"
+#include "shell/catalogue.h"
+#include "shell/device_choice.h"
+#include "shell/globals.h"
+
+std::string Path_MAIN;
+std::string Path_PRG;
+std::string Path_CHR;
+std::string Path_WRAM;
+std::string Path_NES;
+std::string Path_CRC;
+std::string Path_NSF;
+std::string Path_PLUG;
+int SaveCRC = 0;
+int SaveFiles = 0;
+int MakeUnif = 0;
+unsigned HWVer = 0;
+ui::Window topHWnd = ui::kNoWindow;
+
+namespace {
+
+constexpr const char* kShellCaption = "USB Korvane";
+
+struct PathSetting {
+    const char* key;
+    std::string* value;
+    const char* fallback;
+};
+
+// In the order in which they are read and written.
+const PathSetting kPathSettings[] = {
+    {"PRGPath", &Path_PRG, "Parts"},     {"CHRPath", &Path_CHR, "Parts"},
+    {"WRAMPath", &Path_WRAM, "Finished"}, {"NESPath", &Path_NES, "Finished"},
+    {"CRCPath", &Path_CRC, "CRC"},       {"NSFPath", &Path_NSF, "NSF"},
+    {"PluginPath", &Path_PLUG, "Plugdone"},
+};
+
+struct IntSetting {
+    const char* key;
+    int* value;
+};
+const IntSetting kIntSettings[] = {
+    {"SaveCRC", &SaveCRC}, {"SaveFiles", &SaveFiles}, {"MakeUnif", &MakeUnif}};
+
+std::string IniPath() { return Path_MAIN + kIniName; }
+
+void ReportCatalogueProblems(const std::string& file,
+                             const std::vector<CatalogueProblem>& problems) {
+    if (problems.empty()) return;
+    const CatalogueProblem& first = problems.front();
+    std::string text = file + ", line " + std::to_string(first.line) + ": " + first.what;
+    if (problems.size() > 1)
+        text += "\n(and " + std::to_string(problems.size() - 1) + " more problems in the file)";
+    text += "\nThe plugins that could be read are available.";
+    ui::MessageBox(topHWnd, text, kShellCaption, ui::BoxKind::Warning);
+}
+
+}  // namespace
+
+std::string& addSlash(std::string& text) {
+    return sys::AddSeparator(text, sys::NativeStyle());
+}
+
+std::string& _relpath(std::string& path, const std::string& base, const sys::PathStyle& style) {
+    return sys::RelativePath(path, base, style);
+}
+
+std::string& _relpath(std::string& path, const std::string& base) {
+    return _relpath(path, base, sys::NativeStyle());
+}
+
+void GetProgPath() {
+    const sys::PathStyle& style = sys::NativeStyle();
+    Path_MAIN = sys::DirectoryOf(sys::ProgramFile(), style);
+}
+
+void GetConfig() {
+    sys::IniFile ini(IniPath());
+    for (const IntSetting& s : kIntSettings) *s.value = ini.GetInt(kIniSection, s.key, 0);
+    for (const PathSetting& s : kPathSettings)
+        *s.value = ini.GetString(kIniSection, s.key, s.fallback, kPathMax);
+    for (const PathSetting& s : kPathSettings) {
+        *s.value = sys::FullPath(*s.value, Path_MAIN, sys::NativeStyle());
+        addSlash(*s.value);
+    }
+}
+
+bool WriteConfig() {
+    // Read the file again so that whatever else it holds now is kept as it is.
+    sys::IniFile ini(IniPath());
+    for (const IntSetting& s : kIntSettings) ini.SetInt(kIniSection, s.key, *s.value);
+    for (const PathSetting& s : kPathSettings) {
+        std::string relative = *s.value;
+        _relpath(relative, Path_MAIN);
+        ini.SetString(kIniSection, s.key, relative);
+    }
+    if (ini.Save()) return true;
+    ui::MessageBox(topHWnd,
+                   "Unable to save the settings to " + ini.Path() +
+                       "!\nThe changes made in this session are not stored.",
+                   kShellCaption, ui::BoxKind::Error);
+    return false;
+}
+
+unsigned FindVersion() {
+    OpenStatus(topHWnd);
+    StatusText("Querying USB Korvane BIOS version...");
+    uint8_t version = 0;
+    if (!WriteByteEx(0xA2, 0)) {
+        StatusText("Failed to send version request!");
+    } else {
+        StatusText("Waiting for reply...");
+        if (!ReadByteEx(&version, 0)) {
+            StatusText("Version reply not received!");
+        } else {
+            StatusText("USB Korvane identified as version %i.", static_cast<int>(version));
+            sys::Sleep(1000);
+            CloseStatus();
+            ResetNES(0);
+            return version;
+        }
+    }
+    StatusText("Make sure your USB Korvane is plugged in and turned on!");
+    StatusOK();
+    return 0;
+}
+
+int Startup() {
+    InitCRC();
+    GetProgPath();
+    GetConfig();
+
+    std::string catalogue = Path_MAIN + kCatalogueName;
+    std::vector<CatalogueProblem> problems;
+    if (!BuildCatalogue(catalogue, &problems)) {
+        ui::MessageBox(topHWnd, "Unable to open mappers.dat plugin list!", kShellCaption,
+                       ui::BoxKind::Error);
+        return 0;
+    }
+    ReportCatalogueProblems(catalogue, problems);
+
+    SelectDriver();
+    if (!OpenPort()) {
+        HWVer = 0;
+        return 1;
+    }
+    ResetNES(0);
+    sys::Sleep(1000);
+    ResetNES(0);
+    HWVer = FindVersion();
+    return 1;
+}
+
+void Shutdown() {
+    WriteConfig();
+    FreeCatalogue();
+    // Without an open link there is no console to release; a half-open link is still closed.
+    if (PortIsOpen()) {
+        ResetNES(1);
+        ClosePort();
+    } else if (ftHandleA || ftHandleB) {
+        ClosePort();
+    }
+}

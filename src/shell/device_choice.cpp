@@ -1,0 +1,44 @@
+#include "shell/device_choice.h"
+
+#include "platform/bridge/bridge.h"
+#include "platform/sys/profile.h"
+#include "shell/config.h"
+#include "shell/globals.h"
+#include "vcon/config.h"
+#include "vcon/console.h"
+
+namespace {
+HardwareDriverFactory g_factory = nullptr;
+bridge::Driver* g_override = nullptr;
+std::unique_ptr<bridge::Driver> g_hardware;
+std::unique_ptr<vcon::Console> g_virtual;
+}  // namespace
+
+void SetHardwareDriverFactory(HardwareDriverFactory factory) { g_factory = factory; }
+
+void SetDriverOverride(bridge::Driver* driver) { g_override = driver; }
+
+void SelectDriver() {
+    if (g_override) {
+        bridge::SetDriver(g_override);
+        return;
+    }
+    sys::IniFile ini(Path_MAIN + kIniName);
+    vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
+    if (config.enabled) {
+        // A console that is already running keeps its state across a reconnect.
+        if (!g_virtual) g_virtual = std::make_unique<vcon::Console>(config);
+        bridge::SetDriver(g_virtual.get());
+        return;
+    }
+    if (!g_hardware && g_factory) g_hardware = g_factory();
+    bridge::SetDriver(g_hardware.get());
+}
+
+vcon::Console* ActiveVirtualConsole() { return g_virtual.get(); }
+
+void ResetDeviceChoice() {
+    bridge::SetDriver(g_override);
+    g_virtual.reset();
+    g_hardware.reset();
+}

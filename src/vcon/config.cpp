@@ -1,0 +1,18 @@
+#include "vcon/config.h"
+
+#include "platform/sys/path.h"
+
+namespace vcon {
+
+Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) {
+    Config c;
+    c.enabled = ini.GetInt(kSection, "Enabled", 0) == 1;
+    int version = ini.GetInt(kSection, "BiosVersion", static_cast<int>(c.biosVersion));
+    c.biosVersion = static_cast<unsigned>(version < 0 ? 0 : version > 255 ? 255 : version);
+    c.versionText = ini.GetString(kSection, "VersionText", c.versionText, 1023);
+    std::string cart = ini.GetString(kSection, "Cartridge", "", 1023);
+    if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
+    return c;
+}
+
+}  // namespace vcon

@@ -1,0 +1,21 @@
+// How the virtual console is set up: from the "Virtual Console" section of the settings file.
+#pragma once
+
+#include <string>
+
+#include "platform/sys/profile.h"
+
+namespace vcon {
+
+inline constexpr const char* kSection = "Virtual Console";
+
+struct Config {
+    bool enabled = false;     // use the virtual console instead of the USB device
+    unsigned biosVersion = 4;  // 0-255, answered to 0xA2
+    std::string versionText = "Virtual console BIOS v4 (simulated device)";
+    std::string cartridge;  // iNES image in the slot (a path; relative to the program directory)
+};
+
+Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);
+
+}  // namespace vcon

@@ -1,0 +1,194 @@
+// The virtual console: a whole simulated device behind the bridge's Driver interface. Channel A
+// carries data both ways; channel B's RTS selects BIOS (set) or cartridge (clear), a rising DTR
+// edge ends a reset, and its modem status reads 0 while the console is powered.
+//
+// The device side runs lazily: whenever the host calls the driver, device programs catch up to
+// the current time of the one clock, so a virtual clock makes every wait free.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bridge/driver.h"
+#include "vcon/config.h"
+#include "vcon/device_task.h"
+
+namespace vcon {
+
+// Driver calls that a test can make fail.
+enum class Call {
+    OpenA,
+    OpenB,
+    ModemStatus,
+    PurgeA,
+    PurgeB,
+    SetRts,
+    ClrRts,
+    SetDtr,
+    ClrDtr,
+    Read,         // reads on channel A
+    Write,        // writes on channel A
+    QueueStatus,  // receive-queue queries on channel A
+};
+
+// One thing the console saw or did, for tests.
+struct Record {
+    enum Kind {
+        Open,
+        Close,
+        HostByte,    // host to console, channel A
+        DeviceByte,  // console to host, as sent
+        SetRts,
+        ClrRts,
+        SetDtr,
+        ClrDtr,
+        Purge,
+        ModemStatus,
+        Reset,        // the console left reset; `value` 1 = BIOS, 0 = cartridge
+        ProgramStart  // a device program started; `text` names it
+    } kind;
+    char channel;  // 'A' or 'B'
+    uint64_t timeUs;
+    uint32_t value = 0;  // byte, purge mask, ...
+    std::string text;
+};
+
+enum class Mode { Bios, Plugin, Cartridge, Held, Off };
+
+using ProgramFactory = std::function<DeviceTask(Device&)>;
+
+// Device programs are found by the tag in a plugin's code block: the text "KVCON:" followed by
+// the program's name (letters, digits, '_', '-', '.'), ended by any other byte.
+inline constexpr const char* kTagPrefix = "KVCON:";
+void RegisterProgram(const std::string& name, ProgramFactory factory);
+bool ProgramKnown(const std::string& name);
+
+class Console : public bridge::Driver, private Device {
+public:
+    explicit Console(Config config = {});
+    ~Console() override;
+
+    bridge::Status Open(std::string_view description,
+                        std::unique_ptr<bridge::Channel>* channel) override;
+
+    const Config& GetConfig() const { return config_; }
+    void SetBiosVersion(unsigned version) { config_.biosVersion = version & 0xFF; }
+    void SetVersionText(std::string text) { config_.versionText = std::move(text); }
+
+    // --- power and state ---
+    void SetPower(bool on);
+    bool Powered() const { return powered_; }
+    Mode CurrentMode() const { return mode_; }
+    // "bios", "cartridge", "unknown code", a program's name, or "" while held or off.
+    const std::string& RunningProgram() const { return running_; }
+
+    // --- faults ---
+    // The calls of this kind fail, after `after` more calls succeeded, `times` times (-1: all).
+    void FailCall(Call call, int after = 0, int times = -1);
+    void ClearFaults();
+    // After `after` more writes, the next `times` writes transfer only half their bytes (a
+    // single byte: none, which the host sees as a write time-out).
+    void ShortenWrites(int after = 0, int times = 1);
+    // Counting the bytes the device sends from now on (0 = the next one): byte `n` is lost, or
+    // arrives `us` late, or arrives as `value`.
+    void DropDeviceByte(uint64_t n);
+    void DelayDeviceByte(uint64_t n, uint64_t us);
+    void CorruptDeviceByte(uint64_t n, uint8_t value);
+
+    // --- what happened ---
+    const std::vector<Record>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
+    // Every byte the host sent on channel A, in order.
+    std::vector<uint8_t> HostBytes() const;
+
+    // --- Device (for device programs) ---
+    void Send(uint8_t byte) override;
+    uint64_t DeviceTimeUs() const override { return deviceTime_; }
+    uint8_t* Ram() override { return ram_.data(); }
+    Device& AsDevice() { return *this; }
+
+    // --- for the channels ---
+    class VChannel;
+    bool Fails(Call call);
+    void Note(Record::Kind kind, char channel, uint32_t value = 0, std::string text = {});
+    bridge::Status HostRead(uint8_t* buffer, uint32_t size, uint32_t* transferred);
+    bridge::Status HostWrite(const uint8_t* data, uint32_t size, uint32_t* transferred);
+    uint32_t Waiting();
+    void HostPurge(char channel, uint32_t mask);
+    void SetLine(bool rts, bool level);
+    uint32_t ModemWord() const { return powered_ ? 0 : kModemOff; }
+    void SetReadTimeout(uint32_t ms) { readTimeoutMs_ = ms; }
+    void ChannelClosed(char channel);
+
+private:
+    static constexpr uint32_t kModemOff = 0x10;
+
+    struct Fault {
+        int after;
+        int times;
+    };
+    struct Incoming {
+        uint8_t byte;
+        uint64_t at;
+    };
+    struct Outgoing {
+        uint8_t byte;
+        uint64_t at;
+    };
+    enum class Wait { None, Input, Until, Start };
+
+    bool InputReady() override;
+    void WaitForInput() override;
+    uint8_t TakeInput() override;
+    void WaitFor(uint64_t us) override;
+
+    // Runs the device up to `now`.
+    void Advance(uint64_t now);
+    void StartProgram(const std::string& name, DeviceTask task, Mode mode);
+    void HoldInReset();
+    void LeaveReset();
+    // The earliest time something new can happen on the device side; 0 when nothing is pending.
+    uint64_t NextEventTime() const;
+    void Bios();
+    DeviceTask RunBios();
+    void LaunchCode(uint16_t address);
+    std::string TagIn(uint16_t address) const;
+
+    Config config_;
+    bool powered_ = true;
+    bool rts_ = false;
+    bool dtr_ = true;
+    bool channelOpen_[2] = {false, false};
+    Mode mode_ = Mode::Cartridge;
+    std::string running_ = "cartridge";
+    DeviceTask task_;
+    Wait wait_ = Wait::None;
+    uint64_t wakeAt_ = 0;
+    uint64_t horizon_ = 0;
+    uint64_t deviceTime_ = 0;
+    std::string pendingProgram_;
+    uint16_t pendingAddress_ = 0;
+    bool launchPending_ = false;
+    std::deque<Incoming> input_;
+    std::deque<Outgoing> output_;
+    std::array<uint8_t, 0x800> ram_{};
+    uint32_t readTimeoutMs_ = 0;
+
+    std::map<Call, Fault> faults_;
+    int shortWritesAfter_ = 0;
+    int shortWrites_ = 0;
+    uint64_t sentCount_ = 0;
+    std::map<uint64_t, int> dropAt_;
+    std::map<uint64_t, uint64_t> delayAt_;
+    std::map<uint64_t, uint8_t> corruptAt_;
+
+    std::vector<Record> log_;
+};
+
+}  // namespace vcon

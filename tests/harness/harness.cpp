@@ -1,0 +1,178 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dialogs/miscdialogs.h"
+#include "link/io.h"
+#include "platform/bridge/bridge.h"
+#include "platform/sys/progpath.h"
+#include "shell/catalogue.h"
+#include "shell/device_choice.h"
+#include "shell/globals.h"
+#include "vcon/console.h"
+
+namespace harness {
+
+Harness::Harness() {
+    char pattern[] = "/tmp/korvane-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    if (!made) throw std::runtime_error("cannot create a temporary directory");
+    dir_ = std::string(made) + "/";
+    std::filesystem::create_directories(dir_ + "Plugdone");
+    sys::SetClock(&clock_);
+    // Start well away from zero so that times in tests read as differences.
+    clock_.AdvanceTo(1'000'000);
+    ui::SetBackend(&user_);
+    SetDriverOverride(&console_);
+    bridge::SetDriver(&console_);  // for tests that open the link without Startup
+    sys::SetProgramFileOverride(dir_ + "korvane");
+    Path_MAIN = dir_;
+    Path_PLUG = dir_ + "Plugdone/";
+    topHWnd = ui::kNoWindow;
+    HWVer = 0;
+    StatButton = 0;
+}
+
+Harness::~Harness() {
+    CloseStatus();
+    ClosePort();
+    FreeCatalogue();
+    SetDriverOverride(nullptr);
+    ResetDeviceChoice();
+    bridge::SetDriver(nullptr);
+    ui::SetBackend(nullptr);
+    sys::SetClock(nullptr);
+    sys::SetProgramFileOverride("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void Harness::WriteFile(const std::string& relative, const std::string& content) const {
+    std::filesystem::path p(dir_ + relative);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << content;
+}
+
+std::string Harness::ReadFile(const std::string& relative) const {
+    std::ifstream in(dir_ + relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Harness::Exists(const std::string& relative) const {
+    return std::filesystem::exists(dir_ + relative);
+}
+
+void Harness::MakeDir(const std::string& relative) const {
+    std::filesystem::create_directories(dir_ + relative);
+}
+
+void Harness::WriteCatalogue() const {
+    // Header: 6 boundary values follow (H1 / 4 - 7), fields at columns 1, 11, 24, 30, end 80.
+    WriteFile("mappers.dat",
+              "52 1 11 24 30 80\n"
+              "1 4 6 9 10 11\n"
+              "*         -            0     Dump plugins\n"
+              "NROM      nrom.bin     0     NROM dumper\n"
+              "CUSTOM    custom.bin   998   User-Defined Mapper\n"
+              "*         -            2     Run plugins\n"
+              "Idle      idle.bin     0     Does nothing\n"
+              "*         -            1     WRAM writers\n"
+              "*         -            3     Spare\n"
+              "*         -            0     Empty dumps\n"
+              "*         -            0     end\n");
+}
+
+void Harness::WritePlugin(const std::string& name, const std::string& tag,
+                          const std::string& text) const {
+    std::string file(128, '\0');
+    std::string code(1024, '\0');
+    code[0] = '\x4C';  // JMP $0400: a loop that does nothing
+    code[1] = '\x00';
+    code[2] = '\x04';
+    if (!tag.empty()) {
+        std::string t = std::string(vcon::kTagPrefix) + tag;
+        code.replace(16, t.size(), t);
+    }
+    WriteFile("Plugdone/" + name, file + code + text);
+}
+
+bool Harness::Run(const std::function<void()>& code) {
+    try {
+        code();
+        return true;
+    } catch (const ui::headless::UnexpectedInteraction& e) {
+        ADD_FAILURE() << e.what();
+        return false;
+    }
+}
+
+std::vector<std::string> Harness::StatusLines() const {
+    std::vector<std::string> out;
+    for (const auto& e : user_.Events())
+        if (e.kind == ui::headless::Event::ListLine && e.resource == status_ids::kResource)
+            out.push_back(e.text);
+    return out;
+}
+
+std::vector<int> Harness::ProgressValues() const {
+    std::vector<int> out;
+    for (const auto& e : user_.Events())
+        if (e.kind == ui::headless::Event::Progress && e.resource == status_ids::kResource)
+            out.push_back(e.value);
+    return out;
+}
+
+std::vector<Box> Harness::Boxes() const {
+    std::vector<Box> out;
+    for (const auto& e : user_.Events())
+        if (e.kind == ui::headless::Event::Box) out.push_back(Box{e.caption, e.text, e.box});
+    return out;
+}
+
+std::vector<std::string> Harness::Transcript() const {
+    std::vector<std::string> out;
+    for (const auto& e : user_.Events()) {
+        if (e.kind == ui::headless::Event::Box)
+            out.push_back("box: [" + e.caption + "] " + e.text);
+        else if (e.kind == ui::headless::Event::ListLine && e.resource == status_ids::kResource)
+            out.push_back("line: " + e.text);
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << "[" << box.caption << "] " << box.text << " (kind " << static_cast<int>(box.kind)
+               << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const LineEvent& e) {
+    return out << e.what << "@" << e.ms;
+}
+
+std::vector<LineEvent> ControlEvents(const vcon::Console& console) {
+    std::vector<LineEvent> out;
+    for (const vcon::Record& r : console.Log()) {
+        std::string what;
+        switch (r.kind) {
+            case vcon::Record::SetRts: what = "SetRts"; break;
+            case vcon::Record::ClrRts: what = "ClrRts"; break;
+            case vcon::Record::SetDtr: what = "SetDtr"; break;
+            case vcon::Record::ClrDtr: what = "ClrDtr"; break;
+            case vcon::Record::ModemStatus: what = "Modem"; break;
+            case vcon::Record::Purge: what = std::string("Purge") + r.channel; break;
+            default: continue;
+        }
+        out.push_back(LineEvent{what, r.timeUs / 1000});
+    }
+    return out;
+}
+
+}  // namespace harness

@@ -1,0 +1,94 @@
+// The headless test harness: runs the client's code against a virtual console and a scripted
+// user, in a program directory of its own, on a virtual clock.
+//
+//   harness::Harness h;                       // temporary program directory, console, user
+//   h.WriteCatalogue();                       // a small valid mappers.dat
+//   h.console().SetBiosVersion(4);
+//   ASSERT_TRUE(h.Run([] { Startup(); }));    // false (and a test failure) on anything the
+//                                             // script did not expect
+//   EXPECT_EQ(h.StatusLines(), ...);          // what the user saw, in order
+//
+// One Harness at a time; its destructor closes the link, frees the catalogue, closes the status
+// window and puts the real clock and the default backend back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/sys/clock.h"
+#include "platform/ui/headless/headless.h"
+#include "vcon/console.h"
+
+namespace harness {
+
+struct Box {
+    std::string caption;
+    std::string text;
+    ui::BoxKind kind;
+    bool operator==(const Box&) const = default;
+};
+
+class Harness {
+public:
+    Harness();
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // --- the program directory ---
+    // The program directory, ending with '/'.
+    const std::string& Dir() const { return dir_; }
+    std::string PathOf(const std::string& relative) const { return dir_ + relative; }
+    void WriteFile(const std::string& relative, const std::string& content) const;
+    std::string ReadFile(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    void MakeDir(const std::string& relative) const;
+    // "USB Korvane.ini" with this content.
+    void WriteIni(const std::string& content) const { WriteFile("USB Korvane.ini", content); }
+    // A small valid "mappers.dat": one dump category with two plugins, one run category.
+    void WriteCatalogue() const;
+    // A plugin file in the default plugin directory "Plugdone": 128-byte header, a code block
+    // whose tag names the device program (empty: untagged code), then `text`.
+    void WritePlugin(const std::string& name, const std::string& tag,
+                     const std::string& text = {}) const;
+
+    // --- the parts ---
+    vcon::Console& console() { return console_; }
+    ui::headless::ScriptedUser& user() { return user_; }
+    sys::VirtualClock& clock() { return clock_; }
+
+    // Runs client code; false (with a test failure naming it) when the scripted user met
+    // something it did not expect.
+    bool Run(const std::function<void()>& code);
+
+    // --- what the user saw, in order ---
+    std::vector<std::string> StatusLines() const;
+    std::vector<int> ProgressValues() const;
+    std::vector<Box> Boxes() const;
+    // Boxes and status lines in one sequence: "box: [caption] text" and "line: text".
+    std::vector<std::string> Transcript() const;
+
+private:
+    std::string dir_;
+    sys::VirtualClock clock_;
+    ui::headless::ScriptedUser user_;
+    vcon::Console console_;
+};
+
+// Channel B's line changes, purges and power checks as short names ("SetRts", "ClrDtr",
+// "Modem", "PurgeA", "PurgeB"), with their times in milliseconds.
+struct LineEvent {
+    std::string what;
+    uint64_t ms;
+    bool operator==(const LineEvent&) const = default;
+};
+std::vector<LineEvent> ControlEvents(const vcon::Console& console);
+
+// Readable test output.
+std::ostream& operator<<(std::ostream& out, const Box& box);
+std::ostream& operator<<(std::ostream& out, const LineEvent& e);
+
+}  // namespace harness
