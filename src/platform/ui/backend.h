@@ -40,6 +40,12 @@ public:
     virtual Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                                   BoxKind kind) = 0;
     virtual void Pump() = 0;
+    virtual bool ChooseFile(const FileChooser& chooser, std::string* path) = 0;
+    virtual bool BrowseForFolder(Window owner, const std::string& title,
+                                 const std::string& startDirectory, std::string* path) = 0;
+    // Runs the program's message loop until PostQuit.
+    virtual int RunMessageLoop() = 0;
+    virtual void PostQuit(int code) = 0;
 };
 
 // The backend in use (not owned); the headless one unless another was installed.

@@ -81,6 +81,30 @@ enum class BoxKind { Error, Plain, Information, Warning, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 Answer MessageBox(Window owner, std::string_view text, std::string_view caption, BoxKind kind);
 
+// --- file choosers and the folder browser ---
+struct FileFilter {
+    std::string description;  // "USB Korvane Plugins (*.bin)"
+    std::string pattern;      // "*.bin" (several patterns separated by ';')
+};
+struct FileChooser {
+    Window owner = kNoWindow;
+    std::vector<FileFilter> filters;  // the first one is selected when the chooser opens
+    std::string startDirectory;       // empty: the system's choice
+    std::string title;
+    std::string defaultExtension;  // without the dot, added to a typed name without one
+    bool save = false;  // open: the file must exist; save: any name, no question before replacing
+};
+// The chosen file's full path; false when the user cancelled.
+bool ChooseFile(const FileChooser& chooser, std::string* path);
+// The chosen directory's full path; false when the user cancelled.
+bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
+                     std::string* path);
+
+// --- the message loop ---
+// Runs until PostQuit; returns its code.
+int RunMessageLoop();
+void PostQuit(int code);
+
 // --- the pump and the busy flag ---
 // Handles every pending event once (input, painting, the scripted user's next step).
 void Pump();

@@ -286,6 +286,20 @@ Answer MessageBox(Window owner, std::string_view text, std::string_view caption,
 
 void Pump() { CurrentBackend().Pump(); }
 
+bool ChooseFile(const FileChooser& chooser, std::string* path) {
+    path->clear();
+    return CurrentBackend().ChooseFile(chooser, path);
+}
+
+bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
+                     std::string* path) {
+    path->clear();
+    return CurrentBackend().BrowseForFolder(owner, title, startDirectory, path);
+}
+
+int RunMessageLoop() { return CurrentBackend().RunMessageLoop(); }
+void PostQuit(int code) { CurrentBackend().PostQuit(code); }
+
 bool IsBusy() { return g_busy > 0; }
 BusyScope::BusyScope() { ++g_busy; }
 BusyScope::~BusyScope() { --g_busy; }

@@ -1,5 +1,7 @@
 #include "platform/ui/headless/headless.h"
 
+#include <filesystem>
+
 #include "platform/sys/clock.h"
 
 namespace ui::headless {
@@ -180,6 +182,74 @@ void ScriptedUser::Pump() {
                 Unexpected("a wait for the button " + std::to_string(id) + " of " + Describe(w));
         }
     }
+}
+
+}  // namespace ui::headless
+
+namespace ui::headless {
+
+void ScriptedUser::AnswerFile(std::string pathOrName) {
+    Step s;
+    s.kind = Step::AnswerFile;
+    s.text = std::move(pathOrName);
+    steps_.push_back(std::move(s));
+}
+
+void ScriptedUser::InLoop(std::function<void(Window)> act) {
+    Step s;
+    s.kind = Step::LoopAction;
+    s.act = std::move(act);
+    steps_.push_back(std::move(s));
+}
+
+bool ScriptedUser::TakeFileAnswer(const std::string& what, std::string* answer) {
+    Event e;
+    e.kind = Event::Chooser;
+    e.caption = what;
+    e.timeUs = sys::NowUs();
+    events_.push_back(e);
+    if (steps_.empty() || steps_.front().kind != Step::AnswerFile) Unexpected(what);
+    *answer = std::move(steps_.front().text);
+    steps_.pop_front();
+    return !answer->empty();
+}
+
+bool ScriptedUser::ChooseFile(const FileChooser& chooser, std::string* path) {
+    std::string what = std::string(chooser.save ? "the save" : "the open") + " chooser \"" +
+                       chooser.title + "\"";
+    std::string answer;
+    if (!TakeFileAnswer(what, &answer)) return false;
+    std::filesystem::path p(answer);
+    if (!p.has_parent_path() && !chooser.startDirectory.empty())
+        p = std::filesystem::path(chooser.startDirectory) / p;
+    if (!chooser.defaultExtension.empty() && !p.has_extension())
+        p += "." + chooser.defaultExtension;
+    if (!chooser.save && !std::filesystem::is_regular_file(p))
+        Unexpected(what + " to accept " + p.string() + ", which does not exist");
+    *path = p.string();
+    return true;
+}
+
+bool ScriptedUser::BrowseForFolder(Window, const std::string& title, const std::string&,
+                                   std::string* path) {
+    return TakeFileAnswer("the folder browser \"" + title + "\"", path);
+}
+
+int ScriptedUser::RunMessageLoop() {
+    quit_ = false;
+    while (!quit_) {
+        if (steps_.empty() || steps_.front().kind != Step::LoopAction)
+            Unexpected("the message loop to go on: nothing in the script ends it");
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step.act(kNoWindow);
+    }
+    return quitCode_;
+}
+
+void ScriptedUser::PostQuit(int code) {
+    quit_ = true;
+    quitCode_ = code;
 }
 
 }  // namespace ui::headless

@@ -20,7 +20,7 @@ struct UnexpectedInteraction : std::runtime_error {
 };
 
 struct Event {
-    enum Kind { Box, ListLine, Progress, WindowOpened, WindowClosed, Click } kind = Box;
+    enum Kind { Box, ListLine, Progress, WindowOpened, WindowClosed, Click, Chooser } kind = Box;
     int resource = 0;  // the window's template resource (0 for boxes without owner info)
     int control = 0;
     std::string caption;  // boxes: caption; windows: caption of the template
@@ -37,12 +37,15 @@ struct Step {
         AnswerBox,     // the next question (yes/no, yes/no/cancel) gets `answer`
         ClickAfter,    // after `pumps` pumps, click `control` in the modeless window `resource`
         ModalAction,   // act in the modal dialog `resource`
+        AnswerFile,    // the next file chooser or folder browser gets `text` (empty: cancel)
+        LoopAction,    // the message loop runs `act` (e.g. a click on the main window)
     } kind = AnswerBox;
     Answer answer = Answer::Ok;
     int resource = 0;
     int control = 0;
     int pumps = 0;
     std::string expectText;  // AnswerBox: when not empty, the question must contain it
+    std::string text;        // AnswerFile: the path or name the user types or picks
     // ModalAction: what to do with the open dialog; returns normally when done.
     std::function<void(Window)> act;
 };
@@ -53,6 +56,14 @@ public:
     void AnswerQuestion(Answer answer, std::string expectText = {});
     void ClickAfterPumps(int resource, int control, int pumps);
     void InModal(int resource, std::function<void(Window)> act);
+    // The next file chooser gets this name: a bare name is taken in the chooser's start
+    // directory and gets the default extension when it has none, as a person typing it would.
+    // An open chooser refuses a file that does not exist (the test fails).
+    void AnswerFile(std::string pathOrName);
+    void CancelFile() { AnswerFile(""); }
+    void AnswerFolder(std::string path) { AnswerFile(std::move(path)); }
+    // The message loop runs this next (clicks on the main window and the like).
+    void InLoop(std::function<void(Window)> act);
     // OK-only boxes are acknowledged by themselves; this also answers questions with `answer`
     // when nothing is scripted for them (off by default).
     void SetDefaultQuestionAnswer(bool enabled, Answer answer = Answer::Yes);
@@ -76,11 +87,17 @@ public:
     Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                           BoxKind kind) override;
     void Pump() override;
+    bool ChooseFile(const FileChooser& chooser, std::string* path) override;
+    bool BrowseForFolder(Window owner, const std::string& title,
+                         const std::string& startDirectory, std::string* path) override;
+    int RunMessageLoop() override;
+    void PostQuit(int code) override;
 
     // Tests make window creation fail for a resource (e.g. a status window that cannot open).
     void FailCreationOf(int resource) { failResource_ = resource; }
 
 private:
+    bool TakeFileAnswer(const std::string& what, std::string* answer);
     [[noreturn]] void Unexpected(const std::string& what);
     int ResourceOf(Window w) const;
     std::string Describe(Window w) const;
@@ -91,6 +108,8 @@ private:
     int pumpsInStep_ = 0;
     int failResource_ = 0;
     bool defaultAnswer_ = false;
+    bool quit_ = false;
+    int quitCode_ = 0;
     Answer defaultAnswerValue_ = Answer::Yes;
 };
 

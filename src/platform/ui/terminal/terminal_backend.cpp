@@ -31,6 +31,19 @@ Answer TerminalBackend::ShowMessageBox(Window, std::string_view text, std::strin
     return Answer::Ok;
 }
 
+bool TerminalBackend::ChooseFile(const FileChooser& chooser, std::string*) {
+    fprintf(out_, "[file chooser \"%s\" cannot be shown on a terminal: cancelled]\n",
+            chooser.title.c_str());
+    return false;
+}
+
+bool TerminalBackend::BrowseForFolder(Window, const std::string& title, const std::string&,
+                                      std::string*) {
+    fprintf(out_, "[folder browser \"%s\" cannot be shown on a terminal: cancelled]\n",
+            title.c_str());
+    return false;
+}
+
 void TerminalBackend::Pump() {
     // A wait for a window's default button ends at once.
     for (Window w : Windows()) {

@@ -21,9 +21,15 @@ public:
     Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                           BoxKind kind) override;
     void Pump() override;
+    bool ChooseFile(const FileChooser& chooser, std::string* path) override;
+    bool BrowseForFolder(Window owner, const std::string& title,
+                         const std::string& startDirectory, std::string* path) override;
+    int RunMessageLoop() override { return quitCode_; }
+    void PostQuit(int code) override { quitCode_ = code; }
 
 private:
     FILE* out_;
+    int quitCode_ = 0;
 };
 
 }  // namespace ui
