@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
-cmake -S . -B build -DKORVANE_TESTS=OFF >/dev/null
+cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target korvane
 
 mkdir -p run/Plugdone run/Parts run/Finished run/CRC run/NSF

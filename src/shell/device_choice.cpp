@@ -28,6 +28,8 @@ void SelectDriver() {
     if (config.enabled) {
         // A console that is already running keeps its state across a reconnect.
         if (!g_virtual) g_virtual = std::make_unique<vcon::Console>(config);
+        g_virtual->SetBiosVersion(config.biosVersion);
+        g_virtual->SetVersionText(config.versionText);
         bridge::SetDriver(g_virtual.get());
         return;
     }

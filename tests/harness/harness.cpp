@@ -104,6 +104,46 @@ void Harness::WritePlugin(const std::string& name, const std::string& tag,
     WriteFile("Plugdone/" + name, file + code + text);
 }
 
+namespace {
+void Answer(ui::headless::ScriptedUser& user, int resource, const std::string& text, bool ok) {
+    user.InModal(resource, [text, ok](ui::Window w) {
+        if (!ok) {
+            ui::UserClick(w, prompt_ids::kCancel);
+            return;
+        }
+        ui::UserSetText(w, prompt_ids::kAnswer, text);
+        ui::UserClick(w, prompt_ids::kOk);
+    });
+}
+}  // namespace
+
+void Harness::AnswerPrompt(const std::string& text) { Answer(user_, prompt_ids::kShort, text, true); }
+void Harness::CancelPrompt() { Answer(user_, prompt_ids::kShort, "", false); }
+void Harness::AnswerLongPrompt(const std::string& text) {
+    Answer(user_, prompt_ids::kLong, text, true);
+}
+void Harness::CancelLongPrompt() { Answer(user_, prompt_ids::kLong, "", false); }
+
+void Harness::ChoosePlugin(int categoryRow, int pluginRow) {
+    user_.InModal(plugin_ids::kResource, [categoryRow, pluginRow](ui::Window w) {
+        if (ui::IsEnabled(w, plugin_ids::kCategories) &&
+            ui::ListSelection(w, plugin_ids::kCategories) != categoryRow)
+            ui::UserSelect(w, plugin_ids::kCategories, categoryRow);
+        if (ui::ListSelection(w, plugin_ids::kPlugins) != pluginRow)
+            ui::UserSelect(w, plugin_ids::kPlugins, pluginRow);
+        ui::UserClick(w, plugin_ids::kOk);
+    });
+}
+
+void Harness::CancelPluginSelector() {
+    user_.InModal(plugin_ids::kResource,
+                  [](ui::Window w) { ui::UserClick(w, plugin_ids::kCancel); });
+}
+
+void Harness::PressStatusOk(int pumps) {
+    user_.ClickAfterPumps(status_ids::kResource, status_ids::kOk, pumps);
+}
+
 bool Harness::Run(const std::function<void()>& code) {
     try {
         code();

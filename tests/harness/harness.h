@@ -60,6 +60,27 @@ public:
     ui::headless::ScriptedUser& user() { return user_; }
     sys::VirtualClock& clock() { return clock_; }
 
+    // --- answers of the scripted user, queued in the order they will be asked ---
+    // The next one-line prompt is answered with `text` (OK pressed).
+    void AnswerPrompt(const std::string& text);
+    void CancelPrompt();
+    // The same for the multi-line prompt.
+    void AnswerLongPrompt(const std::string& text);
+    void CancelLongPrompt();
+    // The next plugin selector: pick the category row (when the list is enabled) and the plugin
+    // row, then OK.
+    void ChoosePlugin(int categoryRow, int pluginRow);
+    void CancelPluginSelector();
+    // The next yes/no (or yes/no/cancel) question.
+    void AnswerQuestion(ui::Answer answer, const std::string& expectText = {}) {
+        user_.AnswerQuestion(answer, expectText);
+    }
+    // The next file chooser: a full path, or a bare name in the chooser's start directory.
+    void AnswerFile(const std::string& pathOrName) { user_.AnswerFile(pathOrName); }
+    void CancelFile() { user_.CancelFile(); }
+    // The next wait in the status window ends with OK after `pumps` pumps.
+    void PressStatusOk(int pumps = 0);
+
     // Runs client code; false (with a test failure naming it) when the scripted user met
     // something it did not expect.
     bool Run(const std::function<void()>& code);

@@ -13,6 +13,7 @@ enum class Change {
     Checked,
     Enabled,
     Visible,
+    Tooltip,
     Focus,
     ListAdd,
     ListInsert,

@@ -34,6 +34,7 @@ enum : unsigned {
     kAutoHScroll = 1u << 7,
     kTabStops = 1u << 8,
     kSmooth = 1u << 9,          // progress bar
+    kRightAlign = 1u << 10,     // labels
 };
 
 // Style flags of a window.

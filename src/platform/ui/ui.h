@@ -61,6 +61,8 @@ bool IsChecked(Window w, int id);
 void Enable(Window w, int id, bool enabled);
 bool IsEnabled(Window w, int id);
 void SetVisible(Window w, int id, bool visible);
+void SetTooltip(Window w, int id, std::string_view text);
+std::string Tooltip(Window w, int id);
 void SetFocus(Window w, int id);
 int FocusedControl(Window w);
 void ListAdd(Window w, int id, std::string_view line);

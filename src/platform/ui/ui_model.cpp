@@ -14,6 +14,7 @@ namespace {
 struct ControlState {
     ControlKind kind = ControlKind::Label;
     std::string text;
+    std::string tooltip;
     bool checked = false;
     bool enabled = true;
     bool visible = true;
@@ -185,6 +186,18 @@ void SetVisible(Window w, int id, bool visible) {
         c->visible = visible;
         Notify(w, id, Change::Visible, {}, visible);
     }
+}
+
+void SetTooltip(Window w, int id, std::string_view text) {
+    if (ControlState* c = Control(w, id)) {
+        c->tooltip = std::string(text);
+        Notify(w, id, Change::Tooltip, text);
+    }
+}
+
+std::string Tooltip(Window w, int id) {
+    ControlState* c = Control(w, id);
+    return c ? c->tooltip : std::string();
 }
 
 void SetFocus(Window w, int id) {

@@ -149,6 +149,12 @@ Answer ScriptedUser::ShowMessageBox(Window owner, std::string_view text, std::st
 
 void ScriptedUser::Pump() {
     ++pumps_;
+    if (!steps_.empty() && steps_.front().kind == Step::PumpAction) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step.act(kNoWindow);
+        return;
+    }
     // A scripted click on a modeless window comes after its number of pumps.
     if (!steps_.empty() && steps_.front().kind == Step::ClickAfter) {
         Step& s = steps_.front();
@@ -202,6 +208,13 @@ void ScriptedUser::InLoop(std::function<void(Window)> act) {
     steps_.push_back(std::move(s));
 }
 
+void ScriptedUser::DuringPump(std::function<void(Window)> act) {
+    Step s;
+    s.kind = Step::PumpAction;
+    s.act = std::move(act);
+    steps_.push_back(std::move(s));
+}
+
 bool ScriptedUser::TakeFileAnswer(const std::string& what, std::string* answer) {
     Event e;
     e.kind = Event::Chooser;
@@ -236,7 +249,7 @@ bool ScriptedUser::BrowseForFolder(Window, const std::string& title, const std::
 }
 
 int ScriptedUser::RunMessageLoop() {
-    quit_ = false;
+    // A quit posted before the loop runs ends it at once.
     while (!quit_) {
         if (steps_.empty() || steps_.front().kind != Step::LoopAction)
             Unexpected("the message loop to go on: nothing in the script ends it");
@@ -244,6 +257,7 @@ int ScriptedUser::RunMessageLoop() {
         steps_.pop_front();
         step.act(kNoWindow);
     }
+    quit_ = false;
     return quitCode_;
 }
 

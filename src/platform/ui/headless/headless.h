@@ -39,6 +39,7 @@ struct Step {
         ModalAction,   // act in the modal dialog `resource`
         AnswerFile,    // the next file chooser or folder browser gets `text` (empty: cancel)
         LoopAction,    // the message loop runs `act` (e.g. a click on the main window)
+        PumpAction,    // the next pump runs `act` (the user acts while a command waits)
     } kind = AnswerBox;
     Answer answer = Answer::Ok;
     int resource = 0;
@@ -64,6 +65,8 @@ public:
     void AnswerFolder(std::string path) { AnswerFile(std::move(path)); }
     // The message loop runs this next (clicks on the main window and the like).
     void InLoop(std::function<void(Window)> act);
+    // The next pump runs this (what the user does while a command waits in a window).
+    void DuringPump(std::function<void(Window)> act);
     // OK-only boxes are acknowledged by themselves; this also answers questions with `answer`
     // when nothing is scripted for them (off by default).
     void SetDefaultQuestionAnswer(bool enabled, Answer answer = Answer::Yes);

@@ -1,0 +1,45 @@
+// The Disassemble command: turns a binary file into a 6502 listing.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "debug/opcodes.h"
+
+// Asks for a binary file, the offset to start at, the address of that byte and an output file,
+// then writes the listing. 1 when a listing was written, 0 on a cancel or a failure.
+int CMD_DISASM();
+
+// The steps of the command, open to tests and the benchmark.
+namespace disasm {
+
+// A number typed by the user: decimal, hexadecimal after "0x", or octal after a leading 0, with
+// an optional sign; blanks around it are allowed. False when the text is not such a number.
+// Values beyond the range of long long are clamped to it.
+bool ReadNumber(std::string_view text, long long* value);
+
+// The longest listing line, its LF included.
+inline constexpr size_t kMaxLine = 32;
+
+// One listing line for an instruction at `address` (at most $FFFF) whose bytes, opcode first,
+// are in `bytes`. Writes at most kMaxLine characters ending with LF, without a zero byte, and
+// returns how many.
+size_t FormatLine(char* line, unsigned address, const unsigned char bytes[3],
+                  const Instruction& ins);
+
+// The most bytes a listing from `address` can use: it ends with the first instruction that
+// reaches beyond $FFFF. 0 for an address outside $0000-$FFFF.
+size_t BytesWanted(long long address);
+
+// Reads up to `wanted` bytes of `in` from `offset` (not negative) on; an offset at or past the end
+// gives none. False on a read error.
+bool ReadCode(std::FILE* in, long long offset, size_t wanted, std::vector<unsigned char>* code);
+
+// Writes the listing of `size` bytes of `code`, the first at `address`, to `out`: one line per
+// instruction until the bytes run out or the address passes $FFFF. False when writing failed.
+bool WriteListing(std::FILE* out, const unsigned char* code, size_t size, long long address,
+                  bool invalidOps);
+
+}  // namespace disasm

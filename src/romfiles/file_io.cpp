@@ -1,0 +1,64 @@
+#include "romfiles/file_io.h"
+
+#include <algorithm>
+
+namespace {
+// One block of the copy loops: large enough to keep the stream calls few, small enough for the
+// stack.
+constexpr size_t kBlock = 16384;
+}  // namespace
+
+FilePtr OpenFile(const std::string& path, const char* mode) {
+    return FilePtr(fopen(path.c_str(), mode));
+}
+
+int64_t FileLength(FILE* file) {
+    long position = ftell(file);
+    if (position < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
+    long length = ftell(file);
+    if (fseek(file, position, SEEK_SET) != 0) return -1;
+    return length;
+}
+
+uint64_t CopyBytes(FILE* from, uint64_t count, FILE* to, FILE* alsoTo) {
+    unsigned char block[kBlock];
+    uint64_t done = 0;
+    while (done < count) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, count - done));
+        size_t got = fread(block, 1, want, from);
+        if (got > 0) {
+            fwrite(block, 1, got, to);
+            if (alsoTo) fwrite(block, 1, got, alsoTo);
+        }
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
+uint64_t SkipBytes(FILE* file, uint64_t count) {
+    int64_t length = FileLength(file);
+    long position = ftell(file);
+    if (length < 0 || position < 0) return 0;
+    uint64_t left = position < length ? static_cast<uint64_t>(length - position) : 0;
+    uint64_t step = std::min(count, left);
+    if (fseek(file, static_cast<long>(position + static_cast<int64_t>(step)), SEEK_SET) != 0)
+        return 0;
+    return step;
+}
+
+bool FinishFile(FilePtr& file) {
+    if (!file) return false;
+    bool ok = !ferror(file.get()) && fflush(file.get()) == 0;
+    ok = fclose(file.release()) == 0 && ok;
+    return ok;
+}
+
+void PutLE32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetLE32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}

@@ -1,0 +1,143 @@
+#include "shell/KorvaneW.h"
+
+#include <string>
+
+#include "link/io.h"
+#include "shell/commands.h"
+#include "shell/config.h"
+#include "shell/globals.h"
+
+using namespace ui;
+using namespace main_ids;
+
+Instance hInst;
+
+namespace {
+
+constexpr const char* kNotBuilt = "This command is not available in this version yet.";
+
+const CommandRow kCommands[] = {
+    {1000, "Make .NES", false, nullptr},
+    {1001, "Make .UNIF", false, nullptr},
+    {1002, "Split .NES", false, nullptr},
+    {1003, "Split .UNIF", false, nullptr},
+    {1004, "Break Banks", false, nullptr},
+    {1005, "Disassemble", false, nullptr},
+    {1006, "Options", false, &CMD_OPTIONS},
+    {1007, "NES Info", true, &CMD_NESINFO},
+    {1008, "Play Cart", true, nullptr},
+    {1009, "RAM Cart", true, nullptr},
+    {1010, "Play NSF", true, nullptr},
+    {1011, "Play Regdump", true, nullptr},
+    {1012, "Dump Cart", true, nullptr},
+    {1013, "Write WRAM", true, nullptr},
+    {1014, "Run Plugin", true, nullptr},
+    {1015, "Fix GAR", true, nullptr},
+    {1016, "Tallisk", true, nullptr},
+    {1017, "Vorpex", true, nullptr},
+    {1018, "VRC7 Tuner", true, nullptr},
+    {kReconnect, "Reconnect USB", false, &CMD_RECONNECT},
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+DialogTemplate MakeTemplate() {
+    DialogTemplate t{kResource, "USB Korvane Win32 Client", 284, 127, "MS Sans Serif", 8,
+                     kTitleBar | kSystemMenu | kMinimizeBox, {}};
+    t.controls.push_back({-1, ControlKind::CenteredLabel,
+                          "USB Korvane Win32 client - Select a command", 4, 4, 276, 8});
+    t.controls.push_back({-1, ControlKind::GroupBox, "", 4, 14, 276, 109});
+    for (int i = 0; i < kCommandCount; ++i) {
+        int row = i / 4, col = i % 4;
+        t.controls.push_back({kCommands[i].control, ControlKind::Button, kCommands[i].text,
+                              10 + col * 68, 22 + row * 20, 64, 16});
+    }
+    return t;
+}
+
+const DialogTemplate& MainTemplate() {
+    static const DialogTemplate t = MakeTemplate();
+    return t;
+}
+
+const CommandRow* Find(int control) {
+    for (const CommandRow& row : kCommands)
+        if (row.control == control) return &row;
+    return nullptr;
+}
+
+void RunCommand(const CommandRow& row) {
+    if (!row.run) return;
+    BusyScope busy;
+    if (row.reinitLink) InitPort();
+    row.run();
+    if (row.control == kReconnect) EnableMenus(topHWnd);
+}
+
+}  // namespace
+
+const CommandRow* CommandTable() { return kCommands; }
+int CommandCount() { return kCommandCount; }
+
+void EnableMenus(Window window) {
+    for (const CommandRow& row : kCommands) {
+        bool console = row.control >= 1007 && row.control <= kLastConsoleCommand;
+        bool enabled = row.run && (!console || HWVer != 0);
+        Enable(window, row.control, enabled);
+        SetTooltip(window, row.control, row.run ? "" : kNotBuilt);
+    }
+    if (HWVer == 0) return;
+    if (HWVer <= 3)
+        MessageBox(topHWnd, "Unrecognized USB Korvane BIOS version detected!", "USB Korvane",
+                   BoxKind::Error);
+    if (HWVer == 255)
+        MessageBox(topHWnd, "USB Korvane connect failed!  Try reconnecting.", "USB Korvane",
+                   BoxKind::Error);
+}
+
+bool Korvane_Menu(Window window, const Message& message) {
+    switch (message.kind) {
+        case MsgKind::Init:
+            if (Startup()) {
+                ShowWindow(window, true);
+                EnableMenus(window);
+            } else {
+                Shutdown();
+                DestroyWindow(window);
+            }
+            return true;
+        case MsgKind::Command: {
+            // One command at a time: while one runs (even waiting in the status window), the
+            // buttons start nothing.
+            if (IsBusy() || message.notification != kClicked) return true;
+            if (const CommandRow* row = Find(message.control & 0xFFFF)) RunCommand(*row);
+            return true;
+        }
+        case MsgKind::Close:
+            if (IsBusy()) return true;  // the window must not close while a command runs
+            Shutdown();
+            DestroyWindow(window);
+            return true;
+        case MsgKind::Destroy:
+            if (topHWnd == window) topHWnd = kNoWindow;
+            PostQuit(0);
+            return true;
+    }
+    return false;
+}
+
+int InitInstance(Instance instance) {
+    hInst = instance;
+    Window w = CreateModeless(MainTemplate(), kNoWindow, Korvane_Menu);
+    if (w == kNoWindow || !IsWindow(w)) return 0;
+    topHWnd = w;
+    return 1;
+}
+
+int WinMain(Instance instance) {
+    if (!InitInstance(instance)) {
+        // A start-up that failed has destroyed the window and posted the quit already.
+        RunMessageLoop();
+        return 0;
+    }
+    return RunMessageLoop();
+}

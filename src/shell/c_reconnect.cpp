@@ -1,0 +1,19 @@
+// "Reconnect USB": close and reopen the link, then identify the console again.
+#include "link/io.h"
+#include "shell/commands.h"
+#include "shell/config.h"
+#include "shell/device_choice.h"
+#include "shell/globals.h"
+
+int CMD_RECONNECT() {
+    ClosePort();
+    // A change between the USB device and the virtual console takes effect here.
+    SelectDriver();
+    if (!OpenPort()) {
+        HWVer = 0;
+        return 0;
+    }
+    ResetNES(0);
+    HWVer = FindVersion();
+    return 1;
+}
