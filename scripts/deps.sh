@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgmock-dev
-          fonts-dejavu-core)
+          zlib1g-dev libbenchmark-dev fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "commands/commands.h"
+#include "debug/c_disasm.h"
 #include "link/io.h"
 #include "shell/commands.h"
 #include "shell/config.h"
@@ -22,14 +24,14 @@ const CommandRow kCommands[] = {
     {1002, "Split .NES", false, nullptr},
     {1003, "Split .UNIF", false, nullptr},
     {1004, "Break Banks", false, nullptr},
-    {1005, "Disassemble", false, nullptr},
+    {1005, "Disassemble", false, &CMD_DISASM},
     {1006, "Options", false, &CMD_OPTIONS},
     {1007, "NES Info", true, &CMD_NESINFO},
     {1008, "Play Cart", true, nullptr},
     {1009, "RAM Cart", true, nullptr},
     {1010, "Play NSF", true, nullptr},
     {1011, "Play Regdump", true, nullptr},
-    {1012, "Dump Cart", true, nullptr},
+    {1012, "Dump Cart", true, &CMD_DUMPCART},
     {1013, "Write WRAM", true, nullptr},
     {1014, "Run Plugin", true, nullptr},
     {1015, "Fix GAR", true, nullptr},

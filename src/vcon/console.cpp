@@ -88,7 +88,30 @@ private:
 
 // --- the console ---
 
-Console::Console(Config config) : config_(std::move(config)) {}
+Console::Console(Config config) : config_(std::move(config)) {
+    RegisterBuiltinPrograms();
+    if (!config_.cartridge.empty()) {
+        std::string error;
+        if (!LoadCartridge(config_.cartridge, &error)) cartNote_ = error;
+    }
+}
+
+bool Console::LoadCartridge(const std::string& path, std::string* error) {
+    std::string note;
+    std::unique_ptr<Cartridge> cart = Cartridge::FromFile(path, error, &note);
+    if (!cart) {
+        *error = "The virtual console cannot use the cartridge image: " + *error;
+        return false;
+    }
+    InsertCartridge(std::move(cart));
+    cartNote_ = note.empty() ? "" : "Virtual console: " + note + ".";
+    return true;
+}
+
+void Console::InsertCartridge(std::unique_ptr<Cartridge> cartridge) {
+    cart_ = std::move(cartridge);
+    cartNote_.clear();
+}
 
 Console::~Console() { task_.Reset(); }
 
@@ -279,8 +302,8 @@ uint64_t Console::NextEventTime() const {
     auto consider = [&next](uint64_t t) {
         if (next == 0 || t < next) next = t;
     };
-    // Bytes on their way to the host are sorted by time of sending; a delayed one may be later.
-    for (const Outgoing& o : output_) consider(o.at);
+    // Bytes leave in order, so only the first one on its way matters.
+    if (!output_.empty()) consider(output_.front().at);
     if (wait_ == Wait::Until) consider(wakeAt_);
     return next;
 }

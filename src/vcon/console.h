@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/bridge/driver.h"
+#include "vcon/cartridge.h"
 #include "vcon/config.h"
 #include "vcon/device_task.h"
 
@@ -61,7 +62,19 @@ struct Record {
 
 enum class Mode { Bios, Plugin, Cartridge, Held, Off };
 
-using ProgramFactory = std::function<DeviceTask(Device&)>;
+class Console;
+class Cartridge;
+using ProgramFactory = std::function<DeviceTask(Console&)>;
+
+// What a test may ask of the dump programs.
+struct DumpHooks {
+    int firstIntervalKB = 0;             // > 0: a reset-interval block comes first
+    std::deque<int> intervalsAfterReset;  // the interval sent after each reset (KB); empty: same
+    int splitKB = 0;                     // > 0: data goes in blocks of at most this many KB
+    int unknownTypeAfterBlocks = -1;     // >= 0: a block of unknown type after that many blocks
+    int64_t stopAtByte = -1;             // >= 0: the program falls silent before this stream byte
+    std::vector<uint8_t> rawStream;      // not empty: sent instead of the cartridge's stream
+};
 
 // Device programs are found by the tag in a plugin's code block: the text "KVCON:" followed by
 // the program's name (letters, digits, '_', '-', '.'), ended by any other byte.
@@ -100,6 +113,17 @@ public:
     void DropDeviceByte(uint64_t n);
     void DelayDeviceByte(uint64_t n, uint64_t us);
     void CorruptDeviceByte(uint64_t n, uint8_t value);
+
+    // --- the cartridge slot ---
+    // False with `error` set when the image cannot be used; the slot keeps what it had.
+    bool LoadCartridge(const std::string& path, std::string* error);
+    void InsertCartridge(std::unique_ptr<Cartridge> cartridge);
+    Cartridge* Cart() { return cart_.get(); }
+    // What the console has to say about its cartridge (an unknown mapper, an unusable image).
+    const std::string& CartridgeNote() const { return cartNote_; }
+    DumpHooks& Dump() { return dumpHooks_; }
+    // State a device program keeps across resets of the console (e.g. a dump in progress).
+    std::shared_ptr<void>& Persistent(const std::string& key) { return persistent_[key]; }
 
     // --- what happened ---
     const std::vector<Record>& Log() const { return log_; }
@@ -189,6 +213,13 @@ private:
     std::map<uint64_t, uint8_t> corruptAt_;
 
     std::vector<Record> log_;
+    std::unique_ptr<Cartridge> cart_;
+    std::string cartNote_;
+    DumpHooks dumpHooks_;
+    std::map<std::string, std::shared_ptr<void>> persistent_;
 };
+
+// The device programs this console knows; called by the console itself.
+void RegisterBuiltinPrograms();
 
 }  // namespace vcon

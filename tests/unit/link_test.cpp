@@ -287,7 +287,8 @@ TEST(Link, ReceiveBufferIsCountedAndPurged) {
 }
 
 TEST(Link, PluginsStartTheProgramTheirTagNames) {
-    vcon::RegisterProgram("echo-test", [](vcon::Device& d) -> vcon::DeviceTask {
+    vcon::RegisterProgram("echo-test", [](vcon::Console& c) -> vcon::DeviceTask {
+        vcon::Device& d = c.AsDevice();
         for (;;) {
             uint8_t b = co_await d.Receive();
             co_await d.Delay(500);

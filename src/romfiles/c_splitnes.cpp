@@ -1,0 +1,74 @@
+// Split .NES: cuts an iNES image into its raw PRG and CHR files in the configured directories.
+#include <cstring>
+
+#include "dialogs/miscdialogs.h"
+#include "romfiles/commands.h"
+#include "romfiles/file_io.h"
+#include "romfiles/formats.h"
+#include "romfiles/misc.h"
+#include "romfiles/names.h"
+#include "shell/globals.h"
+
+namespace {
+constexpr const char* kCaption = "USB Korvane - Split .NES";
+
+int Fail(const char* text) {
+    ui::MessageBox(topHWnd, text, kCaption, ui::BoxKind::Error);
+    return 0;
+}
+
+// Copies `bytes` of image data into an output; false (reported) when the data did not arrive.
+bool CopyOut(FILE* image, int64_t bytes, FilePtr& out, const char* writeError) {
+    bool read =
+        CopyBytes(image, static_cast<uint64_t>(bytes), out.get()) == static_cast<uint64_t>(bytes);
+    bool written = FinishFile(out);
+    if (!read)
+        Fail("Unable to read input file!");
+    else if (!written)
+        Fail(writeError);
+    return read && written;
+}
+}  // namespace
+
+int SplitIt(const std::string& path, const std::string& base) {
+    FilePtr image = OpenFile(path, "rb");
+    if (!image) return Fail("Unable to open input file!");
+
+    uint8_t header[ines::kHeaderBytes] = {};
+    size_t got = fread(header, 1, sizeof header, image.get());
+    if (got < sizeof ines::kSignature || memcmp(header, ines::kSignature, sizeof ines::kSignature))
+        return Fail("File is not a valid iNES ROM image!");
+
+    int64_t prgBytes = header[4] * ines::kPrgUnit;
+    int64_t chrBytes = header[5] * ines::kChrUnit;
+    int64_t expected = static_cast<int64_t>(ines::kHeaderBytes) + prgBytes + chrBytes;
+    int64_t length = FileLength(image.get());
+    // A file shorter than its header is also too small for what it announces.
+    if (length < expected || got < sizeof header) return Fail("File too small!");
+    if (length > expected)
+        ui::MessageBox(topHWnd, "Warning! file too large, splitting anyways...", kCaption,
+                       ui::BoxKind::Warning);
+
+    std::string prgPath;
+    std::string chrPath;
+    FilePtr prg = OpenFile(strjoin3(prgPath, Path_PRG, base, ".prg"), "wb");
+    if (!prg) return Fail("Unable to open PRG output file!");
+    FilePtr chr = OpenFile(strjoin3(chrPath, Path_CHR, base, ".chr"), "wb");
+    if (!chr) return Fail("Unable to open CHR output file!");
+
+    // The PRG data always begin right after the header: the trainer flag is not looked at.
+    if (!CopyOut(image.get(), prgBytes, prg, "Unable to write PRG output file!")) return 0;
+    if (!CopyOut(image.get(), chrBytes, chr, "Unable to write CHR output file!")) return 0;
+    image.reset();
+    ui::MessageBox(topHWnd, "Done splitting!", kCaption, ui::BoxKind::Plain);
+    return 1;
+}
+
+int CMD_SPLITNES() {
+    std::string path;
+    std::string name;
+    if (!PromptFile(topHWnd, {{"NES Files (*.NES)", "*.nes"}}, &path, &name, nullptr,
+                    "Select a ROM", "nes", 0))
+        return 0;
+    return SplitIt(path, SplitBaseName(name));
+}

@@ -1,0 +1,20 @@
+// The off-line file tools of the main window: build images from raw files, take images apart,
+// cut files into banks. None of them talks to the console.
+#pragma once
+
+#include <string>
+
+// Make .NES: a .nes image from a chosen PRG file and the CHR file next to it. Returns 0.
+int CMD_MAKENES();
+// Make .UNIF: a .unf image for a chosen board from a chosen PRG file and its CHR file. Returns 0.
+int CMD_MAKEUNIF();
+// Split .NES: 1 after a split, 0 when cancelled or on an error.
+int CMD_SPLITNES();
+// Split .UNIF: 1 after the walk through the chunks, 0 when cancelled or not a UNIF file.
+int CMD_SPLITUNIF();
+// Break Banks: 1 after the file was cut, 0 when cancelled or on an error.
+int CMD_BREAKBANK();
+
+// The worker of Split .NES: cuts the iNES image at `path` into Path_PRG + base + ".prg" and
+// Path_CHR + base + ".chr". 1 after a split, 0 on any error (reported in a box).
+int SplitIt(const std::string& path, const std::string& base);

@@ -1,0 +1,115 @@
+#include "vcon/cartridge.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "vcon/mapper.h"
+
+namespace vcon {
+
+namespace {
+constexpr size_t kHeader = 16;
+constexpr size_t kTrainer = 512;
+constexpr size_t kWramBytes = 0x2000;
+constexpr size_t kChrRamBytes = 0x2000;
+// Larger images are not cartridges this console can hold.
+constexpr size_t kMaxImage = 64u << 20;
+}  // namespace
+
+Cartridge::~Cartridge() = default;
+
+std::unique_ptr<Cartridge> Cartridge::FromImage(const std::vector<uint8_t>& image,
+                                                std::string* error, std::string* note) {
+    note->clear();
+    if (image.size() < kHeader || image[0] != 'N' || image[1] != 'E' || image[2] != 'S' ||
+        image[3] != 0x1A) {
+        *error = "not an iNES image";
+        return nullptr;
+    }
+    std::unique_ptr<Cartridge> c(new Cartridge);
+    const uint8_t flags6 = image[6], flags7 = image[7];
+    size_t prgBytes = static_cast<size_t>(image[4]) * 0x4000;
+    size_t chrBytes = static_cast<size_t>(image[5]) * 0x2000;
+    c->mapperNumber_ = (flags6 >> 4) | (flags7 & 0xF0);
+    c->battery_ = flags6 & 0x02;
+    c->mirroring_ = (flags6 & 0x08)   ? Mirroring::FourScreen
+                    : (flags6 & 0x01) ? Mirroring::Vertical
+                                      : Mirroring::Horizontal;
+    size_t offset = kHeader + ((flags6 & 0x04) ? kTrainer : 0);
+    if (prgBytes == 0) {
+        *error = "the image has no PRG ROM";
+        return nullptr;
+    }
+    if (offset + prgBytes > image.size()) {
+        *error = "the image is shorter than its header says (PRG)";
+        return nullptr;
+    }
+    c->prg_.assign(image.begin() + static_cast<long>(offset),
+                   image.begin() + static_cast<long>(offset + prgBytes));
+    offset += prgBytes;
+    if (chrBytes == 0) {
+        c->chrRam_ = true;
+        c->chr_.assign(kChrRamBytes, 0);
+    } else {
+        if (offset + chrBytes > image.size()) {
+            *error = "the image is shorter than its header says (CHR)";
+            return nullptr;
+        }
+        c->chr_.assign(image.begin() + static_cast<long>(offset),
+                       image.begin() + static_cast<long>(offset + chrBytes));
+    }
+    if (c->battery_) c->wram_.assign(kWramBytes, 0);
+    bool known = false;
+    c->mapper_ = MakeMapper(c->mapperNumber_, *c, &known);
+    c->modelNumber_ = known ? c->mapperNumber_ : 0;
+    if (!known)
+        *note = "mapper " + std::to_string(c->mapperNumber_) +
+                " has no model in the virtual console; the cartridge is read as a flat image";
+    c->PowerOn();
+    return c;
+}
+
+std::unique_ptr<Cartridge> Cartridge::FromFile(const std::string& path, std::string* error,
+                                               std::string* note) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open " + path;
+        return nullptr;
+    }
+    std::vector<uint8_t> image;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        image.insert(image.end(), buffer, buffer + in.gcount());
+        if (image.size() > kMaxImage) {
+            *error = path + " is too large for a cartridge image";
+            return nullptr;
+        }
+    }
+    return FromImage(image, error, note);
+}
+
+bool Cartridge::MapperControlsMirroring() const { return mapper_->ControlsMirroring(); }
+
+void Cartridge::PowerOn() { mapper_->Reset(); }
+
+uint8_t Cartridge::CpuRead(uint16_t a) {
+    if (a >= 0x8000) return prg_[mapper_->PrgOffset(a) % prg_.size()];
+    if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) return wram_[a & 0x1FFF];
+    return static_cast<uint8_t>(a >> 8);  // open bus
+}
+
+void Cartridge::CpuWrite(uint16_t a, uint8_t v) {
+    if (a >= 0x8000) {
+        mapper_->Write(a, v);
+    } else if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) {
+        wram_[a & 0x1FFF] = v;
+    }
+}
+
+uint8_t Cartridge::PpuRead(uint16_t a) { return chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()]; }
+
+void Cartridge::PpuWrite(uint16_t a, uint8_t v) {
+    if (chrRam_) chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()] = v;
+}
+
+}  // namespace vcon

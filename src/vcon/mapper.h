@@ -1,0 +1,36 @@
+// Mapper models: how a board maps PRG and CHR into the CPU and PPU address spaces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vcon {
+
+class Cartridge;
+
+class Mapper {
+public:
+    explicit Mapper(Cartridge& cart) : cart_(cart) {}
+    virtual ~Mapper() = default;
+    virtual void Reset() {}
+    // Offset into PRG for a CPU address $8000-$FFFF.
+    virtual uint32_t PrgOffset(uint16_t address) const = 0;
+    // Offset into CHR for a PPU address $0000-$1FFF.
+    virtual uint32_t ChrOffset(uint16_t address) const { return address & 0x1FFF; }
+    // A CPU write to $8000-$FFFF (the mapper's registers).
+    virtual void Write(uint16_t, uint8_t) {}
+    virtual bool ControlsMirroring() const { return false; }
+    // WRAM at $6000-$7FFF is enabled.
+    virtual bool WramEnabled() const { return true; }
+
+protected:
+    uint32_t PrgBanks16() const;
+    uint32_t ChrBanks4() const;
+    Cartridge& cart_;
+};
+
+// The model for a mapper number; NROM-like for numbers without a model of their own (`known`
+// false then).
+std::unique_ptr<Mapper> MakeMapper(int number, Cartridge& cart, bool* known);
+
+}  // namespace vcon

@@ -1,0 +1,170 @@
+// The plugin set generated for the virtual console at build time, read the way the client
+// (catalogue, plugin loader, UNIF writer) and the virtual console (device program tag) read it.
+#include "shell/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef KORVANE_PLUGIN_SET_DIR
+#define KORVANE_PLUGIN_SET_DIR ""
+#endif
+
+namespace {
+
+const std::string kSetDir = KORVANE_PLUGIN_SET_DIR;
+
+constexpr std::size_t kHeaderSize = 128;
+constexpr std::size_t kCodeSize = 1024;
+constexpr unsigned kCodeOrigin = 0x0400;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr const char* kNoSetDir = "built without KORVANE_PLUGIN_SET_DIR";
+
+// A plugin as the loader and the console take it: header, code block with the device program's
+// tag behind an endless loop, then the text. Returns the text.
+std::string CheckPlugin(const std::string& file) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> bytes = ReadAll(kSetDir + "/Plugdone/" + file);
+    if (bytes.size() < kHeaderSize + kCodeSize) {
+        ADD_FAILURE() << "missing or shorter than 1152 bytes: " << bytes.size();
+        return {};
+    }
+    const auto block = bytes.begin() + kHeaderSize;
+    const auto block_end = block + kCodeSize;
+
+    // The tag with its zero byte, so that "clear" cannot match a longer name.
+    const std::string stem = file.substr(0, file.size() - 4);
+    const std::string tag = "KVCON:" + stem + std::string(1, '\0');
+    const auto tag_at = std::search(block, block_end, tag.begin(), tag.end());
+    EXPECT_TRUE(tag_at != block_end) << "no tag KVCON:" << stem << " in the code block";
+
+    // JMP to its own address, before the tag so the loop never runs into it.
+    bool loops = false;
+    for (auto at = block; at + 2 < tag_at && !loops; ++at) {
+        const unsigned address = kCodeOrigin + static_cast<unsigned>(at - block);
+        loops = at[0] == 0x4C && static_cast<unsigned>(at[1] | (at[2] << 8)) == address;
+    }
+    EXPECT_TRUE(loops) << "no JMP-to-self loop ahead of the tag";
+    return std::string(block_end, bytes.end());
+}
+
+// Whole records of six characters: 'P' or 'C', a chunk digit, four hexadecimal size digits;
+// no more than the 255 characters the client keeps.
+bool IsLayoutText(const std::string& text) {
+    if (text.size() > 255 || text.size() % 6 != 0) return false;
+    for (std::size_t at = 0; at < text.size(); at += 6) {
+        const std::string record = text.substr(at, 6);
+        if ((record[0] != 'P' && record[0] != 'C') || record[1] < '0' || record[1] > '9' ||
+            record.find_first_not_of("0123456789ABCDEFabcdef", 2) != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class PluginSetCatalogue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(kSetDir.empty()) << kNoSetDir;
+        std::vector<CatalogueProblem> problems;
+        ASSERT_TRUE(BuildCatalogue(kSetDir + "/mappers.dat", &problems));
+        for (const CatalogueProblem& problem : problems) {
+            ADD_FAILURE() << "mappers.dat line " << problem.line << ": " << problem.what;
+        }
+    }
+    void TearDown() override { FreeCatalogue(); }
+
+    static const PluginCategory* FirstOfType(int type) {
+        for (const PluginCategory* category : Plugins) {
+            if (category != nullptr && category->type == type) return category;
+        }
+        return nullptr;
+    }
+};
+
+TEST(PluginSet, FilesTheClientAsksForByNameAreValidPlugins) {
+    ASSERT_FALSE(kSetDir.empty()) << kNoSetDir;
+    const char* const kFiles[] = {
+        "clear.bin",  "tallisk.bin", "garset.bin",  "garup.bin",  "gardn.bin",
+        "rdump1.bin", "rdump2.bin",  "regtest.bin", "ketra.bin",  "dovetta.bin",
+        "pellan.bin", "tqlite.bin",  "tq.bin",      "sorvan.bin", "nollet17.bin",
+    };
+    for (const char* file : kFiles) CheckPlugin(file);
+}
+
+TEST_F(PluginSetCatalogue, OffersEveryCommandItsCategory) {
+    // The dump chooser starts at the first category: it must be the dumpers, with the
+    // user-defined entry among them.
+    ASSERT_GE(Plugins.size(), 2u);
+    ASSERT_NE(Plugins[0], nullptr);
+    EXPECT_EQ(Plugins[0]->type, 0);
+    const auto& dumpers = Plugins[0]->list;
+    EXPECT_TRUE(std::any_of(dumpers.begin(), dumpers.end(),
+                            [](const PluginInfo* p) { return p != nullptr && p->num == 998; }));
+    EXPECT_NE(FirstOfType(1), nullptr) << "no save-RAM writer category";
+    EXPECT_NE(FirstOfType(2), nullptr) << "no stand-alone category";
+    EXPECT_EQ(Plugins.back(), nullptr);
+    EXPECT_EQ(Plugins[Plugins.size() - 2]->type, -1) << "built-in category not last";
+}
+
+TEST_F(PluginSetCatalogue, EveryListedPluginExistsAndDumpersCarryLayoutRecords) {
+    std::set<int> dump_mappers;
+    for (const PluginCategory* category : Plugins) {
+        if (category == nullptr) continue;
+        for (const PluginInfo* plugin : category->list) {
+            if (plugin == nullptr || plugin->num == 998) continue;
+            const std::string text = CheckPlugin(plugin->file);
+            if (category->type != 0) continue;
+            dump_mappers.insert(plugin->num);
+            EXPECT_TRUE(IsLayoutText(text)) << plugin->file << ": \"" << text << "\"";
+        }
+    }
+    // One dump plugin for each mapper model of the virtual console.
+    EXPECT_EQ(dump_mappers, (std::set<int>{0, 1, 2, 3, 7}));
+}
+
+TEST(PluginSet, DemoCartridgeStartsItsProgram) {
+    ASSERT_FALSE(kSetDir.empty()) << kNoSetDir;
+    const std::vector<uint8_t> image = ReadAll(kSetDir + "/demo.nes");
+    constexpr std::size_t kPrg = 16384, kChr = 8192;
+    ASSERT_EQ(image.size(), 16 + kPrg + kChr);
+    const std::vector<uint8_t> header(image.begin(), image.begin() + 16);
+    EXPECT_EQ(header,
+              (std::vector<uint8_t>{'N', 'E', 'S', 0x1A, 1, 1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    // A 16K bank answers at $C000-$FFFF; the vectors sit in its last six bytes.
+    const auto prg = image.begin() + 16;
+    auto vector = [&](unsigned address) {
+        const std::size_t at = address - 0xC000;
+        return static_cast<unsigned>(prg[at] | (prg[at + 1] << 8));
+    };
+    auto byte_at = [&](unsigned address) { return prg[address - 0xC000]; };
+    const unsigned reset = vector(0xFFFC);
+    ASSERT_GE(reset, 0xC000u);
+    ASSERT_LT(reset, 0xFFFAu);
+    EXPECT_EQ(byte_at(reset), 0x78) << "reset code does not begin with SEI";
+    for (unsigned v : {0xFFFAu, 0xFFFEu}) {
+        ASSERT_GE(vector(v), 0xC000u);
+        ASSERT_LT(vector(v), 0xFFFAu);
+        EXPECT_EQ(byte_at(vector(v)), 0x40) << "interrupt vector not on an RTI";
+    }
+
+    // A pattern to see: many different tiles, not a blank or uniform CHR.
+    std::set<std::vector<uint8_t>> tiles;
+    for (auto tile = prg + kPrg; tile < image.end(); tile += 16) tiles.emplace(tile, tile + 16);
+    EXPECT_GE(tiles.size(), 16u);
+}
+
+}  // namespace
