@@ -32,16 +32,19 @@ public:
     ~VChannel() override { c_.ChannelClosed(ch_); }
 
     bridge::Status SetTimeouts(uint32_t readMs, uint32_t) override {
+        c_.CountCall();
         if (ch_ == 'A') c_.SetReadTimeout(readMs);
         return bridge::kOk;
     }
     bridge::Status Read(void* buffer, uint32_t size, uint32_t* transferred) override {
+        c_.CountCall();
         *transferred = 0;
         if (ch_ != 'A') return bridge::kOk;
         if (c_.Fails(Call::Read)) return bridge::kIoError;
         return c_.HostRead(static_cast<uint8_t*>(buffer), size, transferred);
     }
     bridge::Status Write(const void* data, uint32_t size, uint32_t* transferred) override {
+        c_.CountCall();
         *transferred = 0;
         if (ch_ != 'A') {
             *transferred = size;
@@ -51,6 +54,7 @@ public:
         return c_.HostWrite(static_cast<const uint8_t*>(data), size, transferred);
     }
     bridge::Status QueueStatus(uint32_t* rxBytes) override {
+        c_.CountCall();
         *rxBytes = 0;
         if (ch_ != 'A') return bridge::kOk;
         if (c_.Fails(Call::QueueStatus)) return bridge::kIoError;
@@ -58,12 +62,14 @@ public:
         return bridge::kOk;
     }
     bridge::Status ModemStatus(uint32_t* status) override {
+        c_.CountCall();
         c_.Note(Record::ModemStatus, ch_);
         if (c_.Fails(Call::ModemStatus)) return bridge::kIoError;
         *status = c_.ModemWord();
         return bridge::kOk;
     }
     bridge::Status Purge(uint32_t mask) override {
+        c_.CountCall();
         c_.Note(Record::Purge, ch_, mask);
         if (c_.Fails(ch_ == 'A' ? Call::PurgeA : Call::PurgeB)) return bridge::kIoError;
         c_.HostPurge(ch_, mask);
@@ -76,6 +82,7 @@ public:
 
 private:
     bridge::Status Line(Record::Kind kind, Call call, bool rts, bool level) {
+        c_.CountCall();
         c_.Note(kind, ch_);
         if (c_.Fails(call)) return bridge::kIoError;
         if (ch_ == 'B') c_.SetLine(rts, level);
@@ -248,11 +255,29 @@ void Console::WaitFor(uint64_t us) {
     wakeAt_ = deviceTime_ + us;
 }
 
+void Console::CountCall() { ++driverCalls_; }
+
 void Console::Send(uint8_t byte) {
     uint64_t index = sentCount_++;
-    Note(Record::DeviceByte, 'A', byte);
-    if (dropAt_.erase(index)) return;
+    if (recordBytes_) Note(Record::DeviceByte, 'A', byte);
     uint64_t at = deviceTime_;
+    if (costs_.enabled) {
+        // The device is busy for the byte's time; the byte reaches the host in the next USB frame
+        // that still has room for it.
+        deviceTime_ += costs_.deviceByteUs;
+        at = deviceTime_;
+        uint64_t frame = at / costs_.frameUs + 1;
+        const uint32_t room = costs_.packetPayload * costs_.packetsPerFrame;
+        if (frame < lastFrame_) frame = lastFrame_;
+        if (frame == lastFrame_ && bytesInLastFrame_ >= room) ++frame;
+        if (frame != lastFrame_) {
+            lastFrame_ = frame;
+            bytesInLastFrame_ = 0;
+        }
+        ++bytesInLastFrame_;
+        at = frame * costs_.frameUs;
+    }
+    if (dropAt_.erase(index)) return;
     if (auto it = delayAt_.find(index); it != delayAt_.end()) {
         at += it->second;
         delayAt_.erase(it);
@@ -309,6 +334,7 @@ uint64_t Console::NextEventTime() const {
 }
 
 uint32_t Console::Waiting() {
+    if (costs_.enabled) sys::SleepUs(costs_.callUs);
     uint64_t now = sys::NowUs();
     Advance(now);
     uint32_t n = 0;
@@ -320,6 +346,7 @@ uint32_t Console::Waiting() {
 }
 
 bridge::Status Console::HostRead(uint8_t* buffer, uint32_t size, uint32_t* transferred) {
+    if (costs_.enabled) sys::SleepUs(costs_.callUs);
     uint64_t deadline = sys::NowUs() + static_cast<uint64_t>(readTimeoutMs_) * 1000;
     uint32_t got = 0;
     for (;;) {
@@ -341,6 +368,7 @@ bridge::Status Console::HostRead(uint8_t* buffer, uint32_t size, uint32_t* trans
 }
 
 bridge::Status Console::HostWrite(const uint8_t* data, uint32_t size, uint32_t* transferred) {
+    if (costs_.enabled) sys::SleepUs(costs_.writeUs);
     uint32_t n = size;
     if (shortWrites_ > 0) {
         if (shortWritesAfter_ > 0) {
@@ -353,7 +381,7 @@ bridge::Status Console::HostWrite(const uint8_t* data, uint32_t size, uint32_t* 
     uint64_t now = sys::NowUs();
     Advance(now);
     for (uint32_t i = 0; i < n; ++i) {
-        Note(Record::HostByte, 'A', data[i]);
+        if (recordBytes_) Note(Record::HostByte, 'A', data[i]);
         if (powered_ && mode_ != Mode::Held) input_.push_back(Incoming{data[i], now});
     }
     Advance(now);

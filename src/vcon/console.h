@@ -82,6 +82,18 @@ inline constexpr const char* kTagPrefix = "KVCON:";
 void RegisterProgram(const std::string& name, ProgramFactory factory);
 bool ProgramKnown(const std::string& name);
 
+// Simulated costs of the USB bridge and the device, so that designs of the link can be compared
+// on the same work. Off by default: then every byte is there at once and calls cost nothing.
+struct CostModel {
+    bool enabled = false;
+    uint64_t frameUs = 1000;       // full-speed USB frame
+    uint32_t packetPayload = 62;   // bytes of data in one 64-byte packet
+    uint32_t packetsPerFrame = 19;
+    uint64_t deviceByteUs = 10;    // the device sends 100 000 bytes a second
+    uint64_t callUs = 10;          // a driver call that finds its data waiting
+    uint64_t writeUs = 1000;       // a write is one USB transfer
+};
+
 class Console : public bridge::Driver, private Device {
 public:
     explicit Console(Config config = {});
@@ -122,12 +134,18 @@ public:
     // What the console has to say about its cartridge (an unknown mapper, an unusable image).
     const std::string& CartridgeNote() const { return cartNote_; }
     DumpHooks& Dump() { return dumpHooks_; }
+    CostModel& Costs() { return costs_; }
+    // Driver calls the host made on the channels.
+    uint64_t DriverCalls() const { return driverCalls_; }
+    void CountCall();
     // State a device program keeps across resets of the console (e.g. a dump in progress).
     std::shared_ptr<void>& Persistent(const std::string& key) { return persistent_[key]; }
 
     // --- what happened ---
     const std::vector<Record>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
+    // Data bytes in both directions are recorded unless this is switched off (benchmarks).
+    void RecordDataBytes(bool on) { recordBytes_ = on; }
     // Every byte the host sent on channel A, in order.
     std::vector<uint8_t> HostBytes() const;
 
@@ -213,9 +231,14 @@ private:
     std::map<uint64_t, uint8_t> corruptAt_;
 
     std::vector<Record> log_;
+    bool recordBytes_ = true;
     std::unique_ptr<Cartridge> cart_;
     std::string cartNote_;
     DumpHooks dumpHooks_;
+    CostModel costs_;
+    uint64_t driverCalls_ = 0;
+    uint64_t lastFrame_ = 0;          // the frame the last byte to the host travels in
+    uint32_t bytesInLastFrame_ = 0;
     std::map<std::string, std::shared_ptr<void>> persistent_;
 };
 

@@ -157,6 +157,9 @@ class RomFilesTest : public ::testing::Test {
 public:
     void SetUp() override {
         for (const char* d : {"prg", "chr", "nes"}) h.MakeDir(d);
+        ResetSettings();
+    }
+    void ResetSettings() {
         Path_PRG = h.PathOf("prg/");
         Path_CHR = h.PathOf("chr/");
         Path_NES = h.PathOf("nes/");

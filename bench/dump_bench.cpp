@@ -1,0 +1,84 @@
+// Dump Cart through the virtual console with the bridge's cost model switched on: a 512 KiB PRG,
+// 256 KiB CHR and 8 KiB WRAM stream. Reports the simulated time of the stream against the
+// device's own limit, the driver calls and the host's CPU time per MiB.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+#include "commands/commands.h"
+#include "harness.h"
+#include "link/io.h"
+#include "shell/catalogue.h"
+#include "shell/globals.h"
+
+namespace {
+
+std::vector<uint8_t> Stream() {
+    std::vector<uint8_t> s = {0x01};
+    auto block = [&s](uint8_t type, size_t kb) {
+        uint16_t length = static_cast<uint16_t>(kb * 4);
+        s.insert(s.end(), {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
+                           type});
+        for (size_t i = 0; i < kb * 1024; ++i) s.push_back(static_cast<uint8_t>(i * 31 + type));
+    };
+    block(1, 512);
+    block(2, 256);
+    block(3, 8);
+    s.insert(s.end(), {0, 0, 0});
+    return s;
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_DumpCart(benchmark::State& state) {
+    const std::vector<uint8_t> stream = Stream();
+    double simulated = 0, limit = 0, calls = 0, cpu = 0;
+    for (auto _ : state) {
+        harness::Harness h;
+        for (const char* dir : {"out/"}) h.MakeDir(dir);
+        Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
+        SaveCRC = 1;
+        SaveFiles = 1;
+        MakeUnif = 0;
+        h.WriteCatalogue();
+        BuildCatalogue(h.PathOf("mappers.dat"), nullptr);
+        h.WritePlugin("clear.bin", "clear");
+        h.WritePlugin("nrom.bin", "dump_nrom");
+        h.console().Dump().rawStream = stream;
+        h.console().RecordDataBytes(false);
+        h.console().Costs().enabled = true;
+        OpenPort();
+        h.ChoosePlugin(0, 0);
+        h.AnswerPrompt("bench");
+        h.PressStatusOk();
+        h.AnswerQuestion(ui::Answer::Yes);  // the battery question of the iNES writer
+        uint64_t callsBefore = h.console().DriverCalls();
+        double cpuBefore = CpuSeconds();
+        int result = 0;
+        h.Run([&] { result = CMD_DUMPCART(); });
+        cpu = CpuSeconds() - cpuBefore;
+        if (result != 1) state.SkipWithError("the dump failed");
+        uint64_t start = 0, end = 0;
+        for (const auto& r : h.console().Log())
+            if (r.kind == vcon::Record::ProgramStart && r.text == "dump_nrom") start = r.timeUs;
+        for (const auto& e : h.user().Events())
+            if (e.kind == ui::headless::Event::ListLine && e.text == "Dump complete!") end = e.timeUs;
+        simulated = static_cast<double>(end - start) * 1e-6;
+        limit = static_cast<double>(stream.size()) *
+                static_cast<double>(h.console().Costs().deviceByteUs) * 1e-6;
+        calls = static_cast<double>(h.console().DriverCalls() - callsBefore);
+    }
+    const double mib = static_cast<double>(stream.size()) / (1024.0 * 1024.0);
+    state.counters["simulated_s"] = simulated;
+    state.counters["device_limit_s"] = limit;
+    state.counters["ratio"] = simulated / limit;
+    state.counters["driver_calls"] = calls;
+    state.counters["host_cpu_ms_per_MiB"] = cpu * 1000.0 / mib;
+}
+BENCHMARK(BM_DumpCart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
