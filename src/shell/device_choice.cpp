@@ -27,9 +27,21 @@ void SelectDriver() {
     vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
     if (config.enabled) {
         // A console that is already running keeps its state across a reconnect.
-        if (!g_virtual) g_virtual = std::make_unique<vcon::Console>(config);
-        g_virtual->SetBiosVersion(config.biosVersion);
-        g_virtual->SetVersionText(config.versionText);
+        if (!g_virtual) {
+            g_virtual = std::make_unique<vcon::Console>(config);
+        } else {
+            g_virtual->SetBiosVersion(config.biosVersion);
+            g_virtual->SetVersionText(config.versionText);
+            std::string error;
+            if (config.cartridge != g_virtual->CartridgePath() && !config.cartridge.empty() &&
+                !g_virtual->LoadCartridge(config.cartridge, &error))
+                ui::MessageBox(topHWnd, error, "USB Korvane", ui::BoxKind::Error);
+        }
+        // An image the console could not use, or reads differently, is told at every connection.
+        if (!g_virtual->CartridgeNote().empty()) {
+            ui::MessageBox(topHWnd, g_virtual->CartridgeNote(), "USB Korvane",
+                           ui::BoxKind::Information);
+        }
         bridge::SetDriver(g_virtual.get());
         return;
     }

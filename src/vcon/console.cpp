@@ -111,6 +111,7 @@ bool Console::LoadCartridge(const std::string& path, std::string* error) {
         return false;
     }
     InsertCartridge(std::move(cart));
+    cartPath_ = path;
     cartNote_ = note.empty() ? "" : "Virtual console: " + note + ".";
     return true;
 }
@@ -118,6 +119,7 @@ bool Console::LoadCartridge(const std::string& path, std::string* error) {
 void Console::InsertCartridge(std::unique_ptr<Cartridge> cartridge) {
     cart_ = std::move(cartridge);
     cartNote_.clear();
+    cartPath_.clear();
 }
 
 Console::~Console() { task_.Reset(); }

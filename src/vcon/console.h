@@ -131,6 +131,8 @@ public:
     bool LoadCartridge(const std::string& path, std::string* error);
     void InsertCartridge(std::unique_ptr<Cartridge> cartridge);
     Cartridge* Cart() { return cart_.get(); }
+    // The image file the cartridge came from ("" for none, or one inserted by a test).
+    const std::string& CartridgePath() const { return cartPath_; }
     // What the console has to say about its cartridge (an unknown mapper, an unusable image).
     const std::string& CartridgeNote() const { return cartNote_; }
     DumpHooks& Dump() { return dumpHooks_; }
@@ -234,6 +236,7 @@ private:
     bool recordBytes_ = true;
     std::unique_ptr<Cartridge> cart_;
     std::string cartNote_;
+    std::string cartPath_;
     DumpHooks dumpHooks_;
     CostModel costs_;
     uint64_t driverCalls_ = 0;
