@@ -2,6 +2,7 @@
 // mirroring, and writes every PRG and CHR chunk into a file of its own.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "dialogs/miscdialogs.h"
 #include "romfiles/commands.h"

@@ -1,5 +1,6 @@
 #include "romfiles/misc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dialogs/miscdialogs.h"

@@ -7,7 +7,7 @@
 RedirectedPaths::RedirectedPaths() : prg_(Path_PRG), chr_(Path_CHR), nes_(Path_NES) {}
 
 RedirectedPaths::~RedirectedPaths() {
-
+    Path_PRG = prg_;
     Path_CHR = chr_;
     Path_NES = nes_;
 }

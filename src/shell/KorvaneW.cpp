@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 #include "debug/c_disasm.h"
 #include "link/io.h"
+#include "romfiles/commands.h"
 #include "shell/commands.h"
 #include "shell/config.h"
 #include "shell/globals.h"
@@ -19,11 +20,11 @@ namespace {
 constexpr const char* kNotBuilt = "This command is not available in this version yet.";
 
 const CommandRow kCommands[] = {
-    {1000, "Make .NES", false, nullptr},
-    {1001, "Make .UNIF", false, nullptr},
-    {1002, "Split .NES", false, nullptr},
-    {1003, "Split .UNIF", false, nullptr},
-    {1004, "Break Banks", false, nullptr},
+    {1000, "Make .NES", false, &CMD_MAKENES},
+    {1001, "Make .UNIF", false, &CMD_MAKEUNIF},
+    {1002, "Split .NES", false, &CMD_SPLITNES},
+    {1003, "Split .UNIF", false, &CMD_SPLITUNIF},
+    {1004, "Break Banks", false, &CMD_BREAKBANK},
     {1005, "Disassemble", false, &CMD_DISASM},
     {1006, "Options", false, &CMD_OPTIONS},
     {1007, "NES Info", true, &CMD_NESINFO},

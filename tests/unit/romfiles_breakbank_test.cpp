@@ -21,7 +21,7 @@ Ids Lines(Ids more) {
 }
 
 class BreakBankTest : public romtest::RomFilesTest {
-public:
+  public:
     int Break(const std::string& file, const std::string& size, bool pressOk = true) {
         h.AnswerFile(h.PathOf(file));
         h.AnswerPrompt(size);

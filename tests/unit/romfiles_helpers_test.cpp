@@ -40,8 +40,11 @@ TEST(RomFileNames, BankNamesHaveThreeUpperCaseHexDigits) {
     struct Case {
         int bank;
         const char* name;
-    } cases[] = {{0, "/d/g.prg.000"}, {3, "/d/g.prg.003"}, {26, "/d/g.prg.01A"},
-                 {0xABC, "/d/g.prg.ABC"}, {4095, "/d/g.prg.FFF"}};
+    } cases[] = {{0, "/d/g.prg.000"},
+                 {3, "/d/g.prg.003"},
+                 {26, "/d/g.prg.01A"},
+                 {0xABC, "/d/g.prg.ABC"},
+                 {4095, "/d/g.prg.FFF"}};
     for (const auto& c : cases) EXPECT_EQ(BankFileName("/d/g.prg", c.bank), c.name);
 }
 
@@ -59,9 +62,18 @@ TEST(TypedNumbers, MapperNumbers) {
         const char* answer;
         int mapper;
     } cases[] = {
-        {"4", 4},     {"69", 69},   {"-1", -1},        {"+7", 7},
-        {"  12", 12}, {"12abc", 12}, {"abc", 0},       {"-", 0},
-        {"0x10", 0},  {"999", 999}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        {"4", 4},
+        {"69", 69},
+        {"-1", -1},
+        {"+7", 7},
+        {"  12", 12},
+        {"12abc", 12},
+        {"abc", 0},
+        {"-", 0},
+        {"0x10", 0},
+        {"999", 999},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseMapperNumber(c.answer), c.mapper) << c.answer;
 }
@@ -72,7 +84,7 @@ TEST(TypedNumbers, BankSizesInCNotation) {
         bool number;
         long long size;
     } cases[] = {
-        {"8192", true, 8192}, {"0x2000", true, 8192}, {"010", true, 8}, {"  16", true, 16},
+        {"8192", true, 8192}, {"0x2000", true, 8192}, {"010", true, 8},  {"  16", true, 16},
         {"0", true, 0},       {"-5", true, -5},       {"16k", true, 16}, {"k16", false, 0},
         {"   ", false, 0},    {"", false, 0},
     };
@@ -90,9 +102,9 @@ TEST(TypedNumbers, ControllerMasks) {
         const char* answer;
         uint32_t mask;
     } cases[] = {
-        {"0 1 5", 0x23},  {"4", 0x10},        {"5 0", 0x21},   {"  0   2  ", 0x05},
-        {"x 3", 0x08},    {"3x", 0x08},       {"32 1", 0x02},  {"31", 0x80000000u},
-        {"-1 2", 0x04},   {"99999999999", 0}, {"0\t1", 0x03},  {"", 0},
+        {"0 1 5", 0x23}, {"4", 0x10},        {"5 0", 0x21},  {"  0   2  ", 0x05},
+        {"x 3", 0x08},   {"3x", 0x08},       {"32 1", 0x02}, {"31", 0x80000000u},
+        {"-1 2", 0x04},  {"99999999999", 0}, {"0\t1", 0x03}, {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseControllerMask(c.answer), c.mask) << c.answer;
 }
@@ -114,12 +126,12 @@ TEST(ChipLayouts, RecordsAreReadBackToBack) {
         uint32_t firstBytes;
     } cases[] = {
         {"", 0, "", 0},
-        {"P0008", 0, "", 0},              // no complete record
-        {"P000a0", 1, "", 40960},         // hexadecimal in either case
-        {"P000A0xyz", 1, "", 40960},      // a short tail is ignored
+        {"P0008", 0, "", 0},          // no complete record
+        {"P000a0", 1, "", 40960},     // hexadecimal in either case
+        {"P000A0xyz", 1, "", 40960},  // a short tail is ignored
         {"P9FFFF", 1, "", 0xFFFF * 256u},
         {"X00080", 0, "X00080", 0},
-        {"PA0080", 0, "PA0080", 0},       // the number is a decimal digit
+        {"PA0080", 0, "PA0080", 0},  // the number is a decimal digit
         {"P00080C0004G", 0, "C0004G", 0},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,7 @@ using Ids = std::vector<std::string>;
 namespace {
 
 class MakeTest : public romtest::RomFilesTest {
-public:
+  public:
     void SetUp() override {
         RomFilesTest::SetUp();
         h.WriteFile("roms/game.prg", Pattern(32768, 1));
@@ -180,8 +180,7 @@ TEST_F(MakeTest, DirectoriesAreRestoredOnEveryPath) {
              t.h.AnswerPrompt("0");
              t.AnswerNesQuestions(ui::Answer::No, ui::Answer::No, ui::Answer::No);
          }},
-        {"UNIF: selector cancelled", CMD_MAKEUNIF,
-         [](MakeTest& t) { t.h.CancelPluginSelector(); }},
+        {"UNIF: selector cancelled", CMD_MAKEUNIF, [](MakeTest& t) { t.h.CancelPluginSelector(); }},
         {"UNIF: chooser cancelled", CMD_MAKEUNIF,
          [](MakeTest& t) {
              t.h.ChoosePlugin(0, 0);

@@ -10,7 +10,7 @@ using romtest::Pattern;
 namespace {
 
 class RoundTripTest : public romtest::RomFilesTest {
-public:
+  public:
     void SetUp() override {
         RomFilesTest::SetUp();
         prg = Pattern(65536, 11);

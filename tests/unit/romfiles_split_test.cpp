@@ -27,7 +27,7 @@ std::string InesHeader(int prgUnits, int chrUnits) {
 }
 
 class SplitTest : public romtest::RomFilesTest {
-public:
+  public:
     int Split(const std::string& image) {
         int result = -1;
         EXPECT_TRUE(h.Run([&] { result = SplitIt(h.PathOf(image), "out"); }));
@@ -77,7 +77,8 @@ TEST_F(SplitTest, NesSizesAgainstTheHeader) {
         Boxes boxes;
     } cases[] = {
         {0, 1, {{kNes, "Done splitting!", ui::BoxKind::Plain}}},
-        {512, 1,
+        {512,
+         1,
          {{kNes, "Warning! file too large, splitting anyways...", ui::BoxKind::Warning},
           {kNes, "Done splitting!", ui::BoxKind::Plain}}},
         {-1, 0, {{kNes, "File too small!", ui::BoxKind::Error}}},
@@ -153,10 +154,10 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         std::string error;
     } cases[] = {
         {"no input", [](SplitTest&) {}, "missing.nes", "Unable to open input file!"},
-        {"PRG directory missing", [](SplitTest& t) { Path_PRG = t.h.PathOf("none/"); },
-         "game.nes", "Unable to open PRG output file!"},
-        {"CHR directory missing", [](SplitTest& t) { Path_CHR = t.h.PathOf("none/"); },
-         "game.nes", "Unable to open CHR output file!"},
+        {"PRG directory missing", [](SplitTest& t) { Path_PRG = t.h.PathOf("none/"); }, "game.nes",
+         "Unable to open PRG output file!"},
+        {"CHR directory missing", [](SplitTest& t) { Path_CHR = t.h.PathOf("none/"); }, "game.nes",
+         "Unable to open CHR output file!"},
         {"PRG disk full",
          [](SplitTest& t) {
              std::filesystem::remove(t.h.PathOf("prg/out.prg"));
@@ -203,9 +204,9 @@ TEST_F(SplitTest, UnifFromTheWriterShowsItsInformationInChunkOrder) {
     h.user().ClearEvents();
     content = h.ReadFile("nes/game.unf");
     EXPECT_EQ(SplitUnif("game.unf"), 1);
-    Boxes expected = Info({"Board name: NROM",
-                           "Dumped by Vintermoss on 2005/3/14 using USB Korvane V4.0.0",
-                           "Mirroring type: Horizontal"});
+    Boxes expected =
+        Info({"Board name: NROM", "Dumped by Vintermoss on 2005/3/14 using USB Korvane V4.0.0",
+              "Mirroring type: Horizontal"});
     expected.push_back({kUnif, "Done!", ui::BoxKind::Plain});
     EXPECT_EQ(h.Boxes(), expected);
     EXPECT_EQ(h.ReadFile("prg/game.pr0"), prg);
@@ -213,9 +214,8 @@ TEST_F(SplitTest, UnifFromTheWriterShowsItsInformationInChunkOrder) {
 }
 
 TEST_F(SplitTest, UnifMirroringNames) {
-    const char* names[] = {"Horizontal",      "Vertical",    "Single-screen L",
-                           "Single-screen H", "Four-screen", "Mapper-controlled",
-                           "Unknown (6)",     "Unknown (255)"};
+    const char* names[] = {"Horizontal",  "Vertical",          "Single-screen L", "Single-screen H",
+                           "Four-screen", "Mapper-controlled", "Unknown (6)",     "Unknown (255)"};
     const int values[] = {0, 1, 2, 3, 4, 5, 6, 255};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(values[i]);
@@ -254,14 +254,9 @@ TEST_F(SplitTest, UnifChunkIdsCannotChooseTheOutputPath) {
         std::string id;
         std::string shown;
     } cases[] = {
-        {"PRG/", "PRG/"},
-        {"CHR.", "CHR."},
-        {std::string("PRG\0", 4), "PRG\\x00"},
-        {"PRG\x01", "PRG\\x01"},
-        {"CHR\n", "CHR\\x0A"},
-        {"PRG\xFF", "PRG\\xFF"},
-        {"CHR ", "CHR "},
-        {"PRG\\", "PRG\\"},
+        {"PRG/", "PRG/"},        {"CHR.", "CHR."},      {std::string("PRG\0", 4), "PRG\\x00"},
+        {"PRG\x01", "PRG\\x01"}, {"CHR\n", "CHR\\x0A"}, {"PRG\xFF", "PRG\\xFF"},
+        {"CHR ", "CHR "},        {"PRG\\", "PRG\\"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -278,8 +273,7 @@ TEST_F(SplitTest, UnifChunkIdsCannotChooseTheOutputPath) {
         EXPECT_EQ(romtest::FilesIn(Path_PRG), Ids{"game.pr0"});
         EXPECT_EQ(h.ReadFile("prg/game.pr0"), "good");
         EXPECT_TRUE(romtest::FilesIn(Path_CHR).empty());
-        EXPECT_EQ(romtest::FilesIn(h.Dir()),
-                  (Ids{"Plugdone", "chr", "in", "nes", "prg"}));
+        EXPECT_EQ(romtest::FilesIn(h.Dir()), (Ids{"Plugdone", "chr", "in", "nes", "prg"}));
     }
 }
 
@@ -350,65 +344,93 @@ TEST_F(SplitTest, UnifTruncatedAndGarbageFiles) {
         Ids boxes;
         std::string pr0;  // "<none>": no file
     } cases[] = {
-        {"not UNIF", [](SplitTest& t) { t.content = "NES\x1A" + Pattern(100, 1); }, 0,
-         {"This is not a UNIF ROM image!"}, "<none>"},
-        {"empty file", [](SplitTest& t) { t.content = ""; }, 0,
-         {"This is not a UNIF ROM image!"}, "<none>"},
-        {"garbage", [](SplitTest& t) { t.content = Pattern(5000, 3); }, 0,
-         {"This is not a UNIF ROM image!"}, "<none>"},
-        {"signature only", [](SplitTest& t) { t.content = "UNIF"; }, 1,
-         {"Unexpected end of file in the UNIF header!", "Done!"}, "<none>"},
+        {"not UNIF",
+         [](SplitTest& t) { t.content = "NES\x1A" + Pattern(100, 1); },
+         0,
+         {"This is not a UNIF ROM image!"},
+         "<none>"},
+        {"empty file",
+         [](SplitTest& t) { t.content = ""; },
+         0,
+         {"This is not a UNIF ROM image!"},
+         "<none>"},
+        {"garbage",
+         [](SplitTest& t) { t.content = Pattern(5000, 3); },
+         0,
+         {"This is not a UNIF ROM image!"},
+         "<none>"},
+        {"signature only",
+         [](SplitTest& t) { t.content = "UNIF"; },
+         1,
+         {"Unexpected end of file in the UNIF header!", "Done!"},
+         "<none>"},
         {"header only", [](SplitTest& t) { t.Unif(); }, 1, {"Done!"}, "<none>"},
         {"half a chunk header",
          [](SplitTest& t) {
              t.Unif();
              t.content += "PRG0\x10";
          },
-         1, {"Unexpected end of file in a chunk header!", "Done!"}, "<none>"},
+         1,
+         {"Unexpected end of file in a chunk header!", "Done!"},
+         "<none>"},
         {"PRG chunk cut short",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("PRG0", 100, "only ten b");
          },
-         1, {"Unexpected end of file in chunk PRG0!", "Done!"}, "only ten b"},
+         1,
+         {"Unexpected end of file in chunk PRG0!", "Done!"},
+         "only ten b"},
         {"PRG chunk of length 0xFFFFFFFF",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("PRG0", 0xFFFFFFFFu, "abc");
          },
-         1, {"Unexpected end of file in chunk PRG0!", "Done!"}, "abc"},
+         1,
+         {"Unexpected end of file in chunk PRG0!", "Done!"},
+         "abc"},
         {"unknown chunk of length 0xFFFFFFFF",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("XXXX", 0xFFFFFFFFu, "abc");
              t.Chunk("PRG0", "never reached");
          },
-         1, {"Unexpected end of file in chunk XXXX!", "Done!"}, "<none>"},
+         1,
+         {"Unexpected end of file in chunk XXXX!", "Done!"},
+         "<none>"},
         {"MAPR of length 0xFFFFFFFF",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("MAPR", 0xFFFFFFFFu, std::string("NROM\0", 5));
          },
-         1, {"Board name: NROM", "Unexpected end of file in chunk MAPR!", "Done!"}, "<none>"},
+         1,
+         {"Board name: NROM", "Unexpected end of file in chunk MAPR!", "Done!"},
+         "<none>"},
         {"MIRR with its byte missing",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("MIRR", 1, "");
          },
-         1, {"Unexpected end of file in chunk MIRR!", "Done!"}, "<none>"},
+         1,
+         {"Unexpected end of file in chunk MIRR!", "Done!"},
+         "<none>"},
         {"DINF cut short",
          [](SplitTest& t) {
              t.Unif();
              t.ChunkClaiming("DINF", 204, "Me");
          },
-         1, {"Unexpected end of file in chunk DINF!", "Done!"}, "<none>"},
+         1,
+         {"Unexpected end of file in chunk DINF!", "Done!"},
+         "<none>"},
         {"garbage after the header",
          [](SplitTest& t) {
              t.Unif();
              t.Chunk("PRG0", "data");
              t.content += Pattern(3, 4);
          },
-         1, {"Unexpected end of file in a chunk header!", "Done!"}, "data"},
+         1,
+         {"Unexpected end of file in a chunk header!", "Done!"},
+         "data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

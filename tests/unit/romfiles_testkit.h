@@ -154,7 +154,7 @@ inline std::vector<std::string> FilesIn(const std::string& dir) {
 // A harness with directories of its own for raw files ("prg/", "chr/") and images ("nes/"),
 // no layout text, SaveFiles off and the date fixed at 14 March 2005.
 class RomFilesTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         for (const char* d : {"prg", "chr", "nes"}) h.MakeDir(d);
         ResetSettings();

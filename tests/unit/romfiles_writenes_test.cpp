@@ -12,7 +12,7 @@ using romtest::ReadInes;
 namespace {
 
 class WriteNesTest : public romtest::RomFilesTest {
-protected:
+  protected:
     void Raw(size_t prg, long chr) {
         h.WriteFile("prg/game.prg", Pattern(prg, 1));
         if (chr >= 0) h.WriteFile("chr/game.chr", Pattern(static_cast<size_t>(chr), 2));
@@ -38,7 +38,7 @@ TEST_F(WriteNesTest, HeaderFlagsAndMapperBits) {
         {0, 0, 0, 0, ui::Answer::Ok, 0x00, 0x00},
         {255, 0, 1, 0, ui::Answer::Ok, 0xF1, 0xF0},
         {256 + 4, 0, 0, 0, ui::Answer::Ok, 0x40, 0x00},  // bits above 255 are lost
-        {1, 7, 2, 3, ui::Answer::Yes, 0x1B, 0x00},        // any non-zero flag counts as set
+        {1, 7, 2, 3, ui::Answer::Yes, 0x1B, 0x00},       // any non-zero flag counts as set
     };
     Raw(32768, 8192);
     for (const auto& c : cases) {
@@ -68,12 +68,10 @@ TEST_F(WriteNesTest, UnitCountsAndCopiedData) {
         long chr;  // -1: no CHR file
         int prgUnits, chrUnits;
     } cases[] = {
-        {32768, 8192, 2, 1},
-        {40960, 8192, 2, 1},   // only the first 32768 bytes are copied
-        {32768, -1, 2, 0},     // CHR RAM: no CHR data, still a success
-        {16384, 12288, 1, 1},  // a CHR tail under 8 KB is left out
-        {16384, 4096, 1, 0},
-        {8192, 0, 0, 0},       // under one unit: no PRG data can be counted
+        {32768, 8192, 2, 1},  {40960, 8192, 2, 1},  // only the first 32768 bytes are copied
+        {32768, -1, 2, 0},                          // CHR RAM: no CHR data, still a success
+        {16384, 12288, 1, 1},                       // a CHR tail under 8 KB is left out
+        {16384, 4096, 1, 0},  {8192, 0, 0, 0},      // under one unit: no PRG data can be counted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.prg << " / " << c.chr);

@@ -15,7 +15,7 @@ using Ids = std::vector<std::string>;
 namespace {
 
 class WriteUnifTest : public romtest::RomFilesTest {
-protected:
+  protected:
     void SetUp() override {
         RomFilesTest::SetUp();
         prg = Pattern(32768, 1);
@@ -92,8 +92,7 @@ TEST_F(WriteUnifTest, TextsControllersAndBatteryInOrder) {
     EXPECT_EQ(u.Data("READ"), std::string("line one\r\nline two\0", 19));
     EXPECT_EQ(u.Data("MIRR"), "\x01");
     EXPECT_EQ(u.Data("BATR"), "\x01");
-    EXPECT_EQ(h.Boxes().front(),
-              (harness::Box{"UNIF", "Really has battery?", ui::BoxKind::YesNo}));
+    EXPECT_EQ(h.Boxes().front(), (harness::Box{"UNIF", "Really has battery?", ui::BoxKind::YesNo}));
 }
 
 TEST_F(WriteUnifTest, BatteryFlagAndMirroring) {
@@ -156,16 +155,26 @@ TEST_F(WriteUnifTest, LayoutRecordsAndPieceFiles) {
         int saveFiles;
         Ids ids;
         std::vector<std::pair<std::string, std::string>> chunks;  // data chunk, its data
-        Ids pieces;  // "prg/game.pr0" ...
+        Ids pieces;                                               // "prg/game.pr0" ...
     } cases[] = {
-        {"P00080C00040", 0, {"PRG0", "PCK0", "CHR0", "CCK0"},
-         {{"PRG0", bigPrg.substr(0, 32768)}, {"CHR0", bigChr}}, {}},
-        {"P00080C00040", 1, {"PRG0", "PCK0", "CHR0", "CCK0"},
+        {"P00080C00040",
+         0,
+         {"PRG0", "PCK0", "CHR0", "CCK0"},
+         {{"PRG0", bigPrg.substr(0, 32768)}, {"CHR0", bigChr}},
+         {}},
+        {"P00080C00040",
+         1,
+         {"PRG0", "PCK0", "CHR0", "CCK0"},
          {{"PRG0", bigPrg.substr(0, 32768)}, {"CHR0", bigChr}},
          {"prg/game.pr0", "chr/game.ch0"}},
-        {"P00040P10040", 0, {"PRG0", "PCK0", "PRG1", "PCK1"},
-         {{"PRG0", bigPrg.substr(0, 16384)}, {"PRG1", bigPrg.substr(16384, 16384)}}, {}},
-        {"P00040P10040", 1, {"PRG0", "PCK0", "PRG1", "PCK1"},
+        {"P00040P10040",
+         0,
+         {"PRG0", "PCK0", "PRG1", "PCK1"},
+         {{"PRG0", bigPrg.substr(0, 16384)}, {"PRG1", bigPrg.substr(16384, 16384)}},
+         {}},
+        {"P00040P10040",
+         1,
+         {"PRG0", "PCK0", "PRG1", "PCK1"},
          {{"PRG0", bigPrg.substr(0, 16384)}, {"PRG1", bigPrg.substr(16384, 16384)}},
          {"prg/game.pr0", "prg/game.pr1"}},
         {"P000A0", 0, {"PRG0", "PCK0"}, {{"PRG0", bigPrg.substr(0, 40960)}}, {}},
@@ -239,8 +248,8 @@ TEST_F(WriteUnifTest, FailuresNameTheFileAndLeaveNoImage) {
         {"missing PRG",
          [](harness::Harness& h) { std::filesystem::remove(h.PathOf("prg/game.prg")); }, 0,
          "Unable to open PRG file:", "prg/game.prg"},
-        {"image directory missing", [](harness::Harness& h) { Path_NES = h.PathOf("none/"); },
-         0, "Unable to create image file:", "none/game.unf"},
+        {"image directory missing", [](harness::Harness& h) { Path_NES = h.PathOf("none/"); }, 0,
+         "Unable to create image file:", "none/game.unf"},
         {"disk full",
          [](harness::Harness& h) {
              std::filesystem::create_symlink("/dev/full", h.PathOf("nes/game.unf"));
