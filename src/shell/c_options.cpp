@@ -67,7 +67,7 @@ DialogTemplate MakeTemplate() {
     add({-1, ControlKind::Label, "Cartridge:", 4, 215, 48, 8, kRightAlign});
     add({kCartridge, ControlKind::Edit, "", 56, 213, 196, 12, kBorder | kAutoHScroll});
     add({kCartridgeBrowse, ControlKind::Button, "...", 254, 213, 12, 12});
-    add({-1, ControlKind::Label, "BIOS version:", 4, 229, 48, 8, kRightAlign});
+    add({-1, ControlKind::Label, "BIOS version:", 0, 229, 52, 8, kRightAlign});
     add({kBiosVersion, ControlKind::Edit, "", 56, 227, 30, 12, kBorder});
     add({1, ControlKind::DefaultButton, "OK", 10, 246, 50, 14});
     add({2, ControlKind::Button, "Cancel", 208, 246, 50, 14});

@@ -74,7 +74,9 @@ int ListCount(Window w, int id);
 std::vector<std::string> ListLines(Window w, int id);
 void ListScrollToEnd(Window w, int id);
 void SetTabStops(Window w, int id, std::vector<int> stops);
+std::vector<int> TabStops(Window w, int id);
 void SetRange(Window w, int id, int low, int high);
+void GetRange(Window w, int id, int* low, int* high);
 void SetPosition(Window w, int id, int position);
 int Position(Window w, int id);
 

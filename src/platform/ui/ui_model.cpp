@@ -280,6 +280,17 @@ void SetRange(Window w, int id, int low, int high) {
     }
 }
 
+void GetRange(Window w, int id, int* low, int* high) {
+    ControlState* c = Control(w, id);
+    *low = c ? c->low : 0;
+    *high = c ? c->high : 0;
+}
+
+std::vector<int> TabStops(Window w, int id) {
+    ControlState* c = Control(w, id);
+    return c ? c->tabStops : std::vector<int>{};
+}
+
 void SetPosition(Window w, int id, int position) {
     if (ControlState* c = Control(w, id)) {
         c->position = std::clamp(position, std::min(c->low, c->high), std::max(c->low, c->high));

@@ -1,0 +1,233 @@
+// The Qt backend: windows from templates, the model mirrored on them, modal and message loops.
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/sys/clock.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/qt/qt_dialogs.h"
+#include "platform/ui/qt/qt_internal.h"
+#include "platform/ui/qt/qt_window.h"
+
+namespace ui::qt {
+
+class QtBackend : public Backend {
+  public:
+    ~QtBackend() override;
+
+    bool WindowCreated(Window window) override;
+    void WindowDestroyed(Window window) override;
+    void WindowShown(Window window, bool visible) override;
+    void ControlChanged(Window window, int id, Change change, std::string_view text,
+                        int value) override;
+    void Repaint(Window window) override;
+    void RunModalLoop(Window window) override;
+    Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
+                          BoxKind kind) override;
+    void Pump() override;
+    bool ChooseFile(const FileChooser& chooser, std::string* path) override;
+    bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
+                         std::string* path) override;
+    int RunMessageLoop() override;
+    void PostQuit(int code) override;
+
+    DialogWindow* Find(Window window) const;
+
+  private:
+    struct ModalLoop {
+        Window window;
+        QEventLoop* loop;
+    };
+
+    void EndFinishedModalLoops();
+    std::pair<int, int> ModelRange(Window window, int id);
+
+    std::map<Window, QPointer<DialogWindow>> windows_;
+    std::vector<ModalLoop> modalLoops_;
+    QEventLoop* messageLoop_ = nullptr;
+    bool quitPosted_ = false;
+    int quitCode_ = 0;
+};
+
+namespace {
+
+QtBackend* g_installed = nullptr;
+
+// EndDialog only marks the model; a modal loop also looks this often whether its dialog ended
+// (after user actions on our widgets it looks at once).
+constexpr int kModalPollMs = 10;
+
+}  // namespace
+
+QtBackend::~QtBackend() {
+    // Newest first, so owned windows go before their owners.
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (DialogWindow* d = it->second) {
+            d->Retire();
+            delete d;
+        }
+    }
+    windows_.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+DialogWindow* QtBackend::Find(Window window) const {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+bool QtBackend::WindowCreated(Window window) {
+    const DialogTemplate* tmpl = TemplateOf(window);
+    if (!tmpl) return false;
+    QWidget* owner = Find(OwnerOf(window));
+    windows_[window] = new DialogWindow(window, *tmpl, owner, IsModal(window),
+                                        [this] { EndFinishedModalLoops(); });
+    return true;
+}
+
+void QtBackend::WindowDestroyed(Window window) {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    QPointer<DialogWindow> d = it->second;
+    windows_.erase(it);
+    if (d) {
+        d->Retire();
+        // Destroyed from inside one of its own signals: Qt must leave that signal first.
+        if (d->InUserAction())
+            d->deleteLater();
+        else
+            delete d;
+    }
+    EndFinishedModalLoops();
+}
+
+void QtBackend::WindowShown(Window window, bool visible) {
+    if (DialogWindow* d = Find(window)) d->setVisible(visible);
+}
+
+std::pair<int, int> QtBackend::ModelRange(Window window, int id) {
+    int low = 0, high = 0;
+    GetRange(window, id, &low, &high);
+    return {low, high};
+}
+
+void QtBackend::ControlChanged(Window window, int id, Change change, std::string_view text,
+                               int value) {
+    DialogWindow* d = Find(window);
+    if (!d) return;
+    if (change == Change::Range) {
+        auto [low, high] = ModelRange(window, id);
+        d->MirrorRange(id, low, high, Position(window, id));
+        return;
+    }
+    d->Mirror(id, change, text, value);
+}
+
+void QtBackend::Repaint(Window window) {
+    // Pending layout and paint work first, so the picture is the model's current state.
+    ProcessNonInputEvents();
+    if (DialogWindow* d = Find(window)) d->repaint();
+}
+
+void QtBackend::EndFinishedModalLoops() {
+    for (const ModalLoop& m : modalLoops_)
+        if (ModalEnded(m.window)) m.loop->quit();
+}
+
+void QtBackend::RunModalLoop(Window window) {
+    if (ModalEnded(window)) return;
+    QEventLoop loop;
+    modalLoops_.push_back({window, &loop});
+    QTimer poll;
+    poll.setInterval(kModalPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, window] {
+        if (ModalEnded(window)) loop.quit();
+    });
+    poll.start();
+    if (!ModalEnded(window)) loop.exec(QEventLoop::DialogExec);
+    modalLoops_.erase(std::find_if(modalLoops_.begin(), modalLoops_.end(),
+                                   [&](const ModalLoop& m) { return m.loop == &loop; }));
+}
+
+Answer QtBackend::ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
+                                 BoxKind kind) {
+    return ShowMessageBoxOn(Find(owner), text, caption, kind);
+}
+
+void QtBackend::Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool QtBackend::ChooseFile(const FileChooser& chooser, std::string* path) {
+    return ChooseFileOn(Find(chooser.owner), chooser, path);
+}
+
+bool QtBackend::BrowseForFolder(Window owner, const std::string& title,
+                                const std::string& startDirectory, std::string* path) {
+    return BrowseForFolderOn(Find(owner), title, startDirectory, path);
+}
+
+int QtBackend::RunMessageLoop() {
+    // A quit posted before the loop ends it at once.
+    if (!quitPosted_) {
+        QEventLoop loop;
+        QEventLoop* outer = std::exchange(messageLoop_, &loop);
+        loop.exec();
+        messageLoop_ = outer;
+    }
+    quitPosted_ = false;
+    return quitCode_;
+}
+
+void QtBackend::PostQuit(int code) {
+    quitCode_ = code;
+    quitPosted_ = true;
+    if (messageLoop_) messageLoop_->exit(code);
+}
+
+// --- installation and access ---
+
+BackendScope::BackendScope() : backend_(std::make_unique<QtBackend>()) {
+    // Our loops end by PostQuit; Qt's quitting after the last window would end every loop.
+    QApplication::setQuitOnLastWindowClosed(false);
+    g_installed = backend_.get();
+    SetBackend(backend_.get());
+    sys::SetWaitHook(&ProcessNonInputEvents);
+}
+
+BackendScope::~BackendScope() {
+    sys::SetWaitHook(nullptr);
+    SetBackend(nullptr);
+    g_installed = nullptr;
+    backend_.reset();
+}
+
+void ProcessNonInputEvents() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QWidget* WindowWidget(Window w) {
+    return g_installed ? g_installed->Find(w) : nullptr;
+}
+
+QWidget* ControlWidget(Window w, int id) {
+    DialogWindow* d = g_installed ? g_installed->Find(w) : nullptr;
+    return d ? d->Control(id) : nullptr;
+}
+
+bool SaveScreenshot(Window w, const std::string& pngPath) {
+    QWidget* widget = WindowWidget(w);
+    if (!widget) return false;
+    return widget->grab().save(QFile::decodeName(pngPath.c_str()), "PNG");
+}
+
+}  // namespace ui::qt

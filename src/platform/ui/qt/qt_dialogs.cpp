@@ -1,0 +1,170 @@
+#include "platform/ui/qt/qt_dialogs.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <filesystem>
+
+#include "platform/ui/qt/qt_text.h"
+
+namespace ui::qt {
+namespace {
+
+bool g_nativeFileDialogs = true;
+
+QString FromPath(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
+std::string ToPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The patterns of a filter, space separated, in Qt's form.
+QString NormalPatterns(const QString& patterns) {
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    QStringList parts = patterns.split(separators, Qt::SkipEmptyParts);
+    for (QString& p : parts)
+        if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+    return parts.join(u' ');
+}
+
+Qt::WindowModality ModalityFor(const QWidget* owner) {
+    return owner ? Qt::WindowModal : Qt::ApplicationModal;
+}
+
+}  // namespace
+
+void SetNativeFileDialogs(bool native) {
+    g_nativeFileDialogs = native;
+}
+
+QString NameFilter(const FileFilter& filter) {
+    QString patterns = NormalPatterns(QString::fromUtf8(filter.pattern.c_str()));
+    if (patterns.isEmpty()) patterns = QStringLiteral("*");
+    QString description = QString::fromUtf8(filter.description.c_str()).trimmed();
+    if (description.endsWith(u')')) {
+        const qsizetype open = description.lastIndexOf(u'(');
+        if (open >= 0) {
+            QString inner = description.mid(open + 1, description.size() - open - 2);
+            if (NormalPatterns(inner) == patterns) description = description.left(open).trimmed();
+        }
+    }
+    if (description.isEmpty()) return patterns;
+    return description + QStringLiteral(" (") + patterns + u')';
+}
+
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+    QStringList out;
+    for (const FileFilter& f : filters) out << NameFilter(f);
+    return out;
+}
+
+std::string WithDefaultSuffix(const std::string& path, const std::string& extension) {
+    if (path.empty() || extension.empty()) return path;
+    // As Qt's own dialog decides: a name with a dot has its extension.
+    if (std::filesystem::path(path).filename().string().find('.') != std::string::npos) return path;
+    return path + "." + extension;
+}
+
+Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view caption,
+                        BoxKind kind) {
+    QMessageBox box(owner);
+    box.setWindowModality(ModalityFor(owner));
+    box.setWindowTitle(ToDisplay(caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToDisplay(text));
+    switch (kind) {
+        case BoxKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxKind::Plain:
+            box.setIcon(QMessageBox::NoIcon);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxKind::Information:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxKind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxKind::YesNo:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case BoxKind::YesNoCancel:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        default:
+            break;
+    }
+    // Closed without a button: the answer that does nothing.
+    if (kind == BoxKind::YesNo) return Answer::No;
+    if (kind == BoxKind::YesNoCancel) return Answer::Cancel;
+    return Answer::Ok;
+}
+
+bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path) {
+    QFileDialog dialog(owner, ToDisplay(chooser.title), FromPath(chooser.startDirectory));
+    // Options first: they decide which dialog the properties below apply to.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !g_nativeFileDialogs);
+    dialog.setWindowModality(ModalityFor(owner));
+    if (chooser.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    const QStringList filters = NameFilters(chooser.filters);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.front());
+    }
+    if (!chooser.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromUtf8(chooser.defaultExtension.c_str()));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return false;
+    std::string chosen = ToPath(files.front());
+    // Desktop dialogs do not all add the default suffix themselves.
+    if (chooser.save) chosen = WithDefaultSuffix(chosen, chooser.defaultExtension);
+    *path = chosen;
+    return true;
+}
+
+bool BrowseForFolderOn(QWidget* owner, const std::string& title, const std::string& start,
+                       std::string* path) {
+    QFileDialog dialog(owner, ToDisplay(title), FromPath(start));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !g_nativeFileDialogs);
+    dialog.setWindowModality(ModalityFor(owner));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList dirs = dialog.selectedFiles();
+    if (dirs.isEmpty() || dirs.front().isEmpty()) return false;
+    *path = ToPath(dirs.front());
+    return true;
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,48 @@
+#include "platform/ui/qt/qt_tab_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextOption>
+
+namespace ui::qt {
+
+TabDelegate::TabDelegate(qreal interval, QObject* parent)
+    : QStyledItemDelegate(parent), interval_(interval) {}
+
+void TabDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    if (!opt.text.contains(u'\t')) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString text = opt.text;
+    // The style draws the row (selection, focus) without text; the text follows with our stops.
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    opt.text = text;
+    QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    rect.adjust(margin, 0, -margin, 0);
+
+    QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                 : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                      : QPalette::Inactive;
+    QPalette::ColorRole role =
+        (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    textOption.setWrapMode(QTextOption::NoWrap);
+    textOption.setTabStopDistance(interval_);
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, role));
+    painter->setClipRect(rect);
+    painter->drawText(QRectF(rect), text, textOption);
+    painter->restore();
+}
+
+}  // namespace ui::qt

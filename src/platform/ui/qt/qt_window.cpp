@@ -1,0 +1,491 @@
+#include "platform/ui/qt/qt_window.h"
+
+#include <qdrawutil.h>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "platform/ui/qt/qt_tab_delegate.h"
+#include "platform/ui/qt/qt_text.h"
+
+namespace ui::qt {
+namespace {
+
+// Tabs in list lines stop every 32 dialog units, the list boxes' default.
+constexpr int kTabIntervalUnits = 32;
+
+// A multi-line field. Without "want return" Enter belongs to the dialog (its default button)
+// and Ctrl+Enter makes the new line; Tab always moves on to the next control.
+class MultiLineField : public QPlainTextEdit {
+  public:
+    MultiLineField(bool wantReturn, QWidget* parent)
+        : QPlainTextEdit(parent), wantReturn_(wantReturn) {
+        setTabChangesFocus(true);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !wantReturn_) {
+            if (event->modifiers() & Qt::ControlModifier) {
+                insertPlainText(QStringLiteral("\n"));
+                return;
+            }
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+  private:
+    bool wantReturn_;
+};
+
+Qt::WindowFlags FlagsFor(unsigned style, bool dialog) {
+    Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint;
+    if (style & kTitleBar) flags |= Qt::WindowTitleHint;
+    if (style & kSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    // Without a title bar the window manager draws nothing; a plain frame is painted by us.
+    if (!(style & kTitleBar)) flags |= Qt::FramelessWindowHint;
+    return flags;
+}
+
+bool TakesFocus(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Label:
+        case ControlKind::CenteredLabel:
+        case ControlKind::GroupBox:
+        case ControlKind::ReadOnlyText:
+        case ControlKind::ProgressBar:
+            return false;
+        default:
+            return true;
+    }
+}
+
+int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> items = list->selectedItems();
+    return items.isEmpty() ? -1 : list->row(items.front());
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(Window handle, const DialogTemplate& tmpl, QWidget* owner, bool modal,
+                           std::function<void()> afterAction)
+    : QDialog(owner, FlagsFor(tmpl.style, owner != nullptr || modal)),
+      handle_(handle),
+      plainFrame_((tmpl.style & kPlainFrame) != 0),
+      afterAction_(std::move(afterAction)) {
+    setWindowTitle(ToDisplay(tmpl.caption));
+    setFont(TemplateFont(tmpl.font, tmpl.pointSize));
+    units_ = DialogUnits::Of(font());
+    setFixedSize(units_.X(tmpl.w), units_.Y(tmpl.h));
+    if (modal) setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+
+    for (const ControlTemplate& c : tmpl.controls) {
+        Entry e{c.id, c.kind, c.style, Build(c)};
+        e.widget->setGeometry(units_.Rect(c.x, c.y, c.w, c.h));
+        if (c.kind == ControlKind::GroupBox) e.widget->lower();
+        if (c.kind == ControlKind::RadioButton) {
+            // A run of radio buttons in template order is one group.
+            if (entries_.empty() || entries_.back().kind != ControlKind::RadioButton)
+                radioGroups_.emplace_back();
+            e.radioGroup = static_cast<int>(radioGroups_.size()) - 1;
+            if (c.id >= 0) radioGroups_.back().push_back(c.id);
+        }
+        if (c.kind == ControlKind::DefaultButton && !defaultButton_)
+            defaultButton_ = static_cast<QPushButton*>(e.widget);
+        if (c.id >= 0) byId_[c.id] = entries_.size();
+        entries_.push_back(e);
+    }
+    // A label's mnemonic moves the focus to the next control that takes it.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.kind != ControlKind::Label && e.kind != ControlKind::CenteredLabel) continue;
+        for (size_t j = i + 1; j < entries_.size(); ++j) {
+            if (!TakesFocus(entries_[j].kind)) continue;
+            static_cast<QLabel*>(e.widget)->setBuddy(entries_[j].widget);
+            e.mnemonicTarget = true;
+            break;
+        }
+    }
+    const std::vector<ControlTemplate>& controls = tmpl.controls;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const bool numbered = e.id >= 0;
+        SetWidgetText(e, numbered ? GetText(handle_, e.id) : controls[i].text);
+        e.widget->setEnabled(numbered ? IsEnabled(handle_, e.id) : !(e.style & kDisabled));
+        if (!numbered) continue;
+        e.widget->setToolTip(ToDisplay(Tooltip(handle_, e.id)));
+        Connect(e);
+    }
+}
+
+QWidget* DialogWindow::Build(const ControlTemplate& c) {
+    switch (c.kind) {
+        case ControlKind::Label:
+        case ControlKind::CenteredLabel:
+        case ControlKind::ReadOnlyText: {
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            Qt::Alignment horizontal = Qt::AlignHCenter;
+            if (c.kind == ControlKind::Label)
+                horizontal = (c.style & kRightAlign) ? Qt::AlignRight : Qt::AlignLeft;
+            label->setAlignment(horizontal | Qt::AlignTop);
+            if (c.kind == ControlKind::ReadOnlyText) {
+                label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                if (c.style & kBorder) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            }
+            return label;
+        }
+        case ControlKind::GroupBox: {
+            auto* group = new QGroupBox(this);
+            group->setFocusPolicy(Qt::NoFocus);
+            return group;
+        }
+        case ControlKind::Button:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(this);
+            button->setAutoDefault(true);
+            if (c.kind == ControlKind::DefaultButton) button->setDefault(true);
+            return button;
+        }
+        case ControlKind::CheckBox:
+            return new QCheckBox(this);
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(this);
+            // Groups follow the template, not the common parent.
+            radio->setAutoExclusive(false);
+            return radio;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(this);
+            list->setSelectionMode((c.style & kNoSelection) ? QAbstractItemView::NoSelection
+                                                            : QAbstractItemView::SingleSelection);
+            list->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            list->setUniformItemSizes(true);
+            list->setTextElideMode(Qt::ElideNone);
+            if (!(c.style & kBorder)) list->setFrameShape(QFrame::NoFrame);
+            list->setItemDelegate(new TabDelegate(units_.X(kTabIntervalUnits), list));
+            return list;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setFrame((c.style & kBorder) != 0);
+            return edit;
+        }
+        case ControlKind::MultiLineEdit: {
+            auto* edit = new MultiLineField((c.style & kWantReturn) != 0, this);
+            if (!(c.style & kBorder)) edit->setFrameShape(QFrame::NoFrame);
+            edit->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setLineWrapMode((c.style & kAutoHScroll) ? QPlainTextEdit::NoWrap
+                                                           : QPlainTextEdit::WidgetWidth);
+            return edit;
+        }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(this);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            return bar;
+        }
+        case ControlKind::Slider: {
+            auto* slider = new QSlider(c.w >= c.h ? Qt::Horizontal : Qt::Vertical, this);
+            slider->setRange(0, 100);
+            slider->setValue(0);
+            return slider;
+        }
+    }
+    return new QWidget(this);
+}
+
+void DialogWindow::Connect(const Entry& e) {
+    const int id = e.id;
+    switch (e.kind) {
+        case ControlKind::Button:
+        case ControlKind::DefaultButton:
+            connect(static_cast<QPushButton*>(e.widget), &QAbstractButton::clicked, this,
+                    [this, id] { UserAction([&] { UserClick(handle_, id); }); });
+            break;
+        case ControlKind::CheckBox:
+            connect(static_cast<QCheckBox*>(e.widget), &QAbstractButton::clicked, this, [this, id] {
+                UserAction([&] { UserClick(handle_, id); });
+                SyncChecked(id);
+            });
+            break;
+        case ControlKind::RadioButton:
+            connect(static_cast<QRadioButton*>(e.widget), &QAbstractButton::clicked, this,
+                    [this, id] { ClickRadio(id); });
+            break;
+        case ControlKind::ListBox: {
+            auto* list = static_cast<QListWidget*>(e.widget);
+            connect(list, &QListWidget::itemSelectionChanged, this, [this, id, list] {
+                if (mirroring_ || retired_) return;
+                const int row = SelectedRow(list);
+                if (row >= 0 && row != ListSelection(handle_, id))
+                    UserAction([&] { UserSelect(handle_, id, row); });
+                SyncSelection(id);
+            });
+            if (e.style & kNotifyDoubleClick) {
+                connect(list, &QListWidget::itemDoubleClicked, this,
+                        [this, id, list](QListWidgetItem* item) {
+                            const int row = list->row(item);
+                            if (row >= 0) UserAction([&] { UserDoubleClick(handle_, id, row); });
+                        });
+            }
+            break;
+        }
+        case ControlKind::Edit:
+            connect(static_cast<QLineEdit*>(e.widget), &QLineEdit::textEdited, this,
+                    [this, id](const QString& text) {
+                        if (mirroring_) return;
+                        UserAction([&] { UserSetText(handle_, id, ToModel(text)); });
+                    });
+            break;
+        case ControlKind::MultiLineEdit: {
+            auto* edit = static_cast<QPlainTextEdit*>(e.widget);
+            connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
+                if (mirroring_ || retired_) return;
+                std::string text = MultiLineToModel(edit->toPlainText());
+                // Qt also reports changes that leave the text as it was.
+                if (text == GetText(handle_, id)) return;
+                UserAction([&] { UserSetText(handle_, id, text); });
+            });
+            break;
+        }
+        case ControlKind::Slider: {
+            auto* slider = static_cast<QSlider*>(e.widget);
+            // actionTriggered comes only from the user (mouse, keys, wheel), not from setValue.
+            connect(slider, &QAbstractSlider::actionTriggered, this, [this, id, slider](int act) {
+                if (act == QAbstractSlider::SliderNoAction || mirroring_) return;
+                const int position = slider->sliderPosition();
+                UserAction([&] { UserSetPosition(handle_, id, position); });
+            });
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void DialogWindow::ClickRadio(int id) {
+    const Entry* e = Find(id);
+    if (!e) return;
+    UserAction([&] {
+        // The others of its group are cleared before the click is reported, as the window
+        // system does with automatic radio buttons.
+        if (IsEnabled(handle_, id) && e->radioGroup >= 0) {
+            for (int other : radioGroups_[e->radioGroup])
+                if (other != id && IsChecked(handle_, other)) SetChecked(handle_, other, false);
+        }
+        UserClick(handle_, id);
+    });
+    if (e->radioGroup >= 0) {
+        for (int member : radioGroups_[e->radioGroup]) SyncChecked(member);
+    }
+}
+
+const DialogWindow::Entry* DialogWindow::Find(int id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &entries_[it->second];
+}
+
+QWidget* DialogWindow::Control(int id) const {
+    const Entry* e = Find(id);
+    return e ? e->widget : nullptr;
+}
+
+void DialogWindow::UserAction(const std::function<void()>& act) {
+    if (retired_) return;
+    ++depth_;
+    act();
+    --depth_;
+    if (afterAction_) afterAction_();
+}
+
+void DialogWindow::SyncChecked(int id) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    if (auto* button = qobject_cast<QAbstractButton*>(e->widget)) {
+        QSignalBlocker block(button);
+        button->setChecked(IsChecked(handle_, id));
+    }
+}
+
+void DialogWindow::SyncSelection(int id) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    auto* list = qobject_cast<QListWidget*>(e->widget);
+    if (!list || list->selectionMode() == QAbstractItemView::NoSelection) return;
+    const int model = ListSelection(handle_, id);
+    if (SelectedRow(list) != model) Mirror(id, Change::ListSelect, {}, model);
+}
+
+void DialogWindow::SetWidgetText(const Entry& e, std::string_view text) {
+    QString shown = ToDisplay(text);
+    switch (e.kind) {
+        case ControlKind::Label:
+        case ControlKind::CenteredLabel:
+            static_cast<QLabel*>(e.widget)->setText(e.mnemonicTarget ? shown
+                                                                     : StripMnemonics(shown));
+            break;
+        case ControlKind::ReadOnlyText:
+            static_cast<QLabel*>(e.widget)->setText(shown);
+            break;
+        case ControlKind::GroupBox:
+            static_cast<QGroupBox*>(e.widget)->setTitle(shown);
+            break;
+        case ControlKind::Button:
+        case ControlKind::DefaultButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            static_cast<QAbstractButton*>(e.widget)->setText(shown);
+            break;
+        case ControlKind::Edit:
+            static_cast<QLineEdit*>(e.widget)->setText(shown);
+            break;
+        case ControlKind::MultiLineEdit:
+            static_cast<QPlainTextEdit*>(e.widget)->setPlainText(shown);
+            break;
+        case ControlKind::ListBox:
+        case ControlKind::ProgressBar:
+        case ControlKind::Slider:
+            break;
+    }
+}
+
+void DialogWindow::Mirror(int id, Change change, std::string_view text, int value) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    QWidget* widget = e->widget;
+    QSignalBlocker block(widget);
+    const bool wasMirroring = mirroring_;
+    mirroring_ = true;
+    auto* list = qobject_cast<QListWidget*>(widget);
+    switch (change) {
+        case Change::Text:
+            SetWidgetText(*e, text);
+            break;
+        case Change::Checked:
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                button->setChecked(value != 0);
+            break;
+        case Change::Enabled:
+            widget->setEnabled(value != 0);
+            break;
+        case Change::Visible:
+            widget->setVisible(value != 0);
+            break;
+        case Change::Tooltip:
+            widget->setToolTip(ToDisplay(text));
+            break;
+        case Change::Focus:
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        case Change::ListAdd:
+            if (list) list->addItem(ToDisplay(text));
+            break;
+        case Change::ListInsert:
+            if (list) list->insertItem(value, ToDisplay(text));
+            break;
+        case Change::ListClear:
+            if (list) list->clear();
+            break;
+        case Change::ListSelect:
+            if (!list) break;
+            if (value < 0 || value >= list->count()) {
+                list->setCurrentRow(-1);
+                list->clearSelection();
+            } else {
+                list->setCurrentRow(value);
+                list->scrollToItem(list->item(value));
+            }
+            break;
+        case Change::ListScroll:
+            if (list) list->scrollToBottom();
+            break;
+        case Change::TabStops:
+            // The model keeps the stops to itself; lines keep the default stops.
+            if (list) list->viewport()->update();
+            break;
+        case Change::Range:
+            break;  // the backend asks the model for both ends: MirrorRange
+        case Change::Position:
+            if (auto* bar = qobject_cast<QProgressBar*>(widget)) bar->setValue(value);
+            if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) slider->setValue(value);
+            break;
+    }
+    mirroring_ = wasMirroring;
+}
+
+void DialogWindow::MirrorRange(int id, int low, int high, int position) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    QSignalBlocker block(e->widget);
+    if (auto* bar = qobject_cast<QProgressBar*>(e->widget)) {
+        bar->setRange(low, high);
+        bar->setValue(position);
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(e->widget)) {
+        slider->setRange(low, high);
+        slider->setValue(position);
+    }
+}
+
+void DialogWindow::Retire() {
+    retired_ = true;
+    hide();
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    // The window's procedure decides; only DestroyWindow removes the window.
+    event->ignore();
+    UserAction([&] { UserClose(handle_); });
+}
+
+void DialogWindow::reject() {
+    UserAction([&] { UserClose(handle_); });
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool plain = mods == Qt::NoModifier || mods == Qt::KeypadModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+        // Only this window's own default button: owned windows are children of this widget.
+        if (defaultButton_ && defaultButton_->isVisibleTo(this) && defaultButton_->isEnabled())
+            defaultButton_->click();
+        return;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        UserAction([&] { UserClose(handle_); });
+        return;
+    }
+    event->ignore();
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!plainFrame_) return;
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,177 @@
+// The client's own windows on the Qt backend, driven through their widgets as a user would:
+// the prompts, the plugin selector and the main window (screenshots for reviewers).
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <set>
+
+#include "dialogs/miscdialogs.h"
+#include "harness.h"
+#include "qt_test_support.h"
+#include "shell/KorvaneW.h"
+#include "shell/catalogue.h"
+#include "shell/commands.h"
+#include "link/io.h"
+#include "shell/globals.h"
+
+using namespace ui;
+using namespace qt_test;
+using ui::qt::ControlWidget;
+using ui::qt::WindowWidget;
+
+namespace {
+
+// The harness (program directory, virtual console, virtual clock) comes first; the Qt backend
+// then takes the place of its scripted user.
+class QtClientWindows : public QtTest {
+  protected:
+    harness::Harness h;
+};
+
+void Click(Window w, int id) {
+    static_cast<QPushButton*>(ControlWidget(w, id))->click();
+}
+
+void Type(QWidget* target, const QString& keys) {
+    for (QChar c : keys) {
+        const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+        const QString text = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &up);
+    }
+}
+
+TEST_F(QtClientWindows, PromptsTakeWhatTheUserTypes) {
+    PromptTitle = "Enter the PRG size\r\nin KB";
+    WhenModal(prompt_ids::kShort, [](Window w) {
+        auto* question = qobject_cast<QLabel*>(ControlWidget(w, prompt_ids::kQuestion));
+        EXPECT_EQ(question->text(), "Enter the PRG size\nin KB");
+        auto* answer = qobject_cast<QLineEdit*>(ControlWidget(w, prompt_ids::kAnswer));
+        EXPECT_EQ(WindowWidget(w)->focusWidget(), answer);
+        Type(answer, "128");
+        Screenshot(w, "prompt_short");
+        Type(answer, "\n");  // Enter presses OK
+    });
+    EXPECT_EQ(Prompt(kNoWindow), 1);
+    EXPECT_EQ(PromptResult, "128");
+
+    PromptTitle = "Enter the text";
+    WhenModal(prompt_ids::kLong, [](Window w) {
+        auto* answer = qobject_cast<QPlainTextEdit*>(ControlWidget(w, prompt_ids::kAnswer));
+        Type(answer, "one\ntwo");  // Enter makes a new line here
+        Screenshot(w, "prompt_long");
+        Click(w, prompt_ids::kOk);
+    });
+    EXPECT_EQ(PromptLong(kNoWindow), 1);
+    EXPECT_EQ(PromptResult, "one\r\ntwo");
+}
+
+TEST_F(QtClientWindows, PluginSelectorFollowsClicksOnItsLists) {
+    h.WriteCatalogue();
+    ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
+    WhenModal(plugin_ids::kResource, [](Window w) {
+        auto* categories = qobject_cast<QListWidget*>(ControlWidget(w, plugin_ids::kCategories));
+        auto* plugins = qobject_cast<QListWidget*>(ControlWidget(w, plugin_ids::kPlugins));
+        ASSERT_NE(categories, nullptr);
+        // A click on a row of another type moves the selection on; the widget shows where.
+        categories->setCurrentRow(1);
+        ASSERT_EQ(categories->selectedItems().size(), 1);
+        EXPECT_EQ(categories->row(categories->selectedItems().front()),
+                  ListSelection(w, plugin_ids::kCategories));
+        categories->setCurrentRow(0);
+        EXPECT_EQ(plugins->count(), ListCount(w, plugin_ids::kPlugins));
+        ASSERT_GE(plugins->count(), 1);
+        plugins->setCurrentRow(0);
+        Screenshot(w, "plugin_selector");
+        emit plugins->itemDoubleClicked(plugins->item(0));  // confirms at once
+    });
+    PluginInfo* chosen = PromptPlugin(0);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->name, "NROM");
+}
+
+TEST_F(QtClientWindows, MainWindowShowsTwentyButtonsAndIgnoresItsCloseBoxWhileBusy) {
+    h.WriteCatalogue();
+    bool looked = false;
+    WhenFound(
+        [] {
+            QWidget* main = WindowWidget(topHWnd);
+            return main && main->isVisible() ? main : nullptr;
+        },
+        [&](QWidget* main) {
+            looked = true;
+            EXPECT_EQ(main->windowTitle(), "USB Korvane Win32 Client");
+            QList<QPushButton*> buttons = main->findChildren<QPushButton*>();
+            EXPECT_EQ(buttons.size(), 20);
+            std::set<int> rows, columns;
+            for (QPushButton* b : buttons) {
+                rows.insert(b->y());
+                columns.insert(b->x());
+            }
+            EXPECT_EQ(rows.size(), 5u);
+            EXPECT_EQ(columns.size(), 4u);
+            for (int i = 0; i < CommandCount(); ++i) {
+                const CommandRow& row = CommandTable()[i];
+                QWidget* button = ControlWidget(topHWnd, row.control);
+                EXPECT_EQ(button->isEnabled(), IsEnabled(topHWnd, row.control)) << row.text;
+                if (!row.run) {
+                    EXPECT_FALSE(button->toolTip().isEmpty()) << row.text;
+                }
+            }
+            Screenshot(topHWnd, "main_window");
+            {
+                BusyScope busy;  // a command is running
+                EXPECT_FALSE(main->close());
+                EXPECT_TRUE(IsWindow(topHWnd));
+            }
+            main->close();
+        });
+    EXPECT_EQ(WinMain(Instance{}), 0);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(topHWnd, kNoWindow);
+}
+
+TEST_F(QtClientWindows, OptionsShowAndStoreWhatWasTyped) {
+    Path_MAIN = h.Dir();
+    Path_PRG = h.Dir() + "Parts/";
+    SaveCRC = 1;
+    WhenModal(106, [](Window w) {
+        auto* prg = qobject_cast<QLineEdit*>(ControlWidget(w, 1029));
+        ASSERT_NE(prg, nullptr);
+        EXPECT_EQ(prg->text().toStdString(), Path_PRG);
+        prg->selectAll();
+        Type(prg, "/srv/dumps");
+        Screenshot(w, "options");
+        Click(w, 1);
+    });
+    EXPECT_EQ(CMD_OPTIONS(), 1);
+    EXPECT_EQ(Path_PRG, "/srv/dumps/");
+    EXPECT_EQ(SaveCRC, 1);
+}
+
+TEST_F(QtClientWindows, NesInfoShowsTheVersionTextInTheStatusWindow) {
+    ASSERT_EQ(OpenPort(), 1);
+    ResetNES(0);
+    h.console().SetVersionText("Virtual console BIOS v4 (simulated device)");
+    HWVer = 4;
+    WhenFound(
+        [] {
+            QWidget* status = WindowWidget(DlgStatus);
+            return status && status->isVisible() && IsEnabled(DlgStatus, status_ids::kOk)
+                       ? status
+                       : nullptr;
+        },
+        [](QWidget*) {
+            Screenshot(DlgStatus, "nes_info");
+            Click(DlgStatus, status_ids::kOk);
+        });
+    EXPECT_EQ(CMD_NESINFO(), 1);
+    EXPECT_EQ(DlgStatus, kNoWindow);
+}
+
+}  // namespace
