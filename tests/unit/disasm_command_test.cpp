@@ -1,8 +1,6 @@
 // The Disassemble command as the user meets it: its choosers, prompts and question, the listing
 // file it writes, and what it does with bad input.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -239,26 +237,29 @@ TEST(DisasmCommand, OpenChooserCancelledAsksNothingMore) {
     EXPECT_TRUE(h.user().ScriptDone());
 }
 
+// The scripted user picks a file that is gone by the time the command opens it.
+class VanishingFileUser : public ui::headless::ScriptedUser {
+  public:
+    bool ChooseFile(const ui::FileChooser& chooser, std::string* path) override {
+        bool chosen = ScriptedUser::ChooseFile(chooser, path);
+        if (chosen) std::remove(path->c_str());
+        return chosen;
+    }
+};
+
 TEST(DisasmCommand, InputThatCannotBeOpened) {
     Harness h;
+    VanishingFileUser user;
+    ui::SetBackend(&user);
     h.WriteFile("code.bin", Bytes("EA"));
-    h.AnswerFile(h.PathOf("code.bin"));
-    // No file descriptor left for the command: the open fails even for a user who may read every
-    // file. The chooser and the boxes need none.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    int lowestFree = open("/dev/null", O_RDONLY);
-    ASSERT_GE(lowestFree, 0);
-    close(lowestFree);
-    rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    user.AnswerFile(h.PathOf("code.bin"));
     int result = -1;
     bool ran = h.Run([&] { result = CMD_DISASM(); });
-    setrlimit(RLIMIT_NOFILE, &saved);
+    ui::SetBackend(&h.user());
     ASSERT_TRUE(ran);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(h.Boxes(),
-              (std::vector<Box>{{kCaption, "Failed to open file!", ui::BoxKind::Error}}));
-    EXPECT_TRUE(h.user().ScriptDone());
+    EXPECT_EQ(user.EventsOf(ui::headless::Event::Box).size(), 1u);
+    EXPECT_EQ(user.EventsOf(ui::headless::Event::Box)[0].text, "Failed to open file!");
+    EXPECT_EQ(user.EventsOf(ui::headless::Event::Box)[0].caption, kCaption);
+    EXPECT_TRUE(user.ScriptDone());
 }
