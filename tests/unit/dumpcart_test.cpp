@@ -4,12 +4,15 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "commands/commands.h"
 #include "dialogs/miscdialogs.h"
 #include "harness.h"
 #include "link/io.h"
 #include "shell/catalogue.h"
+#include "shell/config.h"
+#include "shell/device_choice.h"
 #include "shell/globals.h"
 #include "vcon/cartridge.h"
 
@@ -501,4 +504,27 @@ TEST_F(DumpTest, CancelsAndNames) {
     EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane - Dump Cart", "The file name is too long!",
                                             ui::BoxKind::Error}}));
     EXPECT_TRUE(h.console().HostBytes().empty());
+}
+
+// The program's own plugin set and demo cartridge, as the run command installs them.
+TEST(DumpWithThePluginSet, DemoCartridgeComesBackAsItWent) {
+    Harness h;
+    const std::string set = KORVANE_PLUGIN_SET_DIR;
+    std::filesystem::copy(set + "/Plugdone", h.PathOf("Plugdone"),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(set + "/mappers.dat", h.PathOf("mappers.dat"));
+    std::filesystem::copy_file(set + "/demo.nes", h.PathOf("demo.nes"));
+    h.WriteIni("[Virtual Console]\nEnabled=1\nCartridge=demo.nes\n");
+    SetDriverOverride(nullptr);
+    ASSERT_TRUE(h.Run([] { Startup(); }));
+    ASSERT_EQ(HWVer, 4u);
+    for (const char* dir : {"Parts", "Finished"}) h.MakeDir(dir);
+    h.ChoosePlugin(0, 0);  // NES-NROM
+    h.AnswerPrompt("demo-dump");
+    h.PressStatusOk();
+    int result = -1;
+    ASSERT_TRUE(h.Run([&] { result = CMD_DUMPCART(); }));
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(h.ReadFile("Finished/demo-dump.nes") == h.ReadFile("demo.nes"));
 }
