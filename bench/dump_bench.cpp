@@ -17,8 +17,8 @@ std::vector<uint8_t> Stream() {
     std::vector<uint8_t> s = {0x01};
     auto block = [&s](uint8_t type, size_t kb) {
         uint16_t length = static_cast<uint16_t>(kb * 4);
-        s.insert(s.end(), {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
-                           type});
+        s.insert(s.end(),
+                 {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), type});
         for (size_t i = 0; i < kb * 1024; ++i) s.push_back(static_cast<uint8_t>(i * 31 + type));
     };
     block(1, 512);
@@ -66,7 +66,8 @@ void BM_DumpCart(benchmark::State& state) {
         for (const auto& r : h.console().Log())
             if (r.kind == vcon::Record::ProgramStart && r.text == "dump_nrom") start = r.timeUs;
         for (const auto& e : h.user().Events())
-            if (e.kind == ui::headless::Event::ListLine && e.text == "Dump complete!") end = e.timeUs;
+            if (e.kind == ui::headless::Event::ListLine && e.text == "Dump complete!")
+                end = e.timeUs;
         simulated = static_cast<double>(end - start) * 1e-6;
         limit = static_cast<double>(stream.size()) *
                 static_cast<double>(h.console().Costs().deviceByteUs) * 1e-6;

@@ -128,8 +128,9 @@ int CMD_DUMPCART() {
         std::string path = Path_CRC + s.base + ".txt";
         report.reset(fopen(path.c_str(), "wb"));
         // The dump does not depend on the report: it goes on without one.
-        if (!report) StatusText("Unable to create the CRC report %s; the dump goes on without it.",
-                                path.c_str());
+        if (!report)
+            StatusText("Unable to create the CRC report %s; the dump goes on without it.",
+                       path.c_str());
         s.report = report.get();
     }
 

@@ -57,6 +57,12 @@ PluginInfo* PromptPlugin(int type);
 bool DLG_SelectPlugin(ui::Window window, const ui::Message& message);
 
 namespace plugin_ids {
-enum : int { kResource = 103, kCategories = 1021, kPlugins = 1022, kDescription = 1023,
-             kOk = 1, kCancel = 2 };
+enum : int {
+    kResource = 103,
+    kCategories = 1021,
+    kPlugins = 1022,
+    kDescription = 1023,
+    kOk = 1,
+    kCancel = 2
+};
 }

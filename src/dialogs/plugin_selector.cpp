@@ -21,7 +21,13 @@ int lastcat = 0;
 int lastplug = 0;
 
 const DialogTemplate kSelectPlugin{
-    kResource, "Select a plugin...", 268, 143, "MS Sans Serif", 8, kTitleBar | kSystemMenu,
+    kResource,
+    "Select a plugin...",
+    268,
+    143,
+    "MS Sans Serif",
+    8,
+    kTitleBar | kSystemMenu,
     {
         {-1, ControlKind::Label, "Category:", 4, 4, 128, 8},
         {kCategories, ControlKind::ListBox, "", 4, 14, 128, 84,
@@ -129,9 +135,8 @@ PluginInfo* UserDefinedPlugin() {
     }
     for (;;) {
         std::string path;
-        if (!PromptFile(topHWnd, {{"USB Korvane Plugins (*.bin)", "*.bin"}}, &path,
-                        &custplug.file, Path_PLUG.c_str(),
-                        "Select a plugin (must be in Plugins path)", "bin", 0))
+        if (!PromptFile(topHWnd, {{"USB Korvane Plugins (*.bin)", "*.bin"}}, &path, &custplug.file,
+                        Path_PLUG.c_str(), "Select a plugin (must be in Plugins path)", "bin", 0))
             return nullptr;
         // Only the bare name is kept, so the file must lie in the plugin directory itself.
         if (InPluginDirectory(path)) return &custplug;

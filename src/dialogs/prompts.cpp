@@ -15,7 +15,13 @@ namespace {
 constexpr size_t kAnswerMax = 1023;
 
 const DialogTemplate kShortPrompt{
-    kShort, "Prompt", 168, 76, "MS Sans Serif", 8, kTitleBar | kSystemMenu,
+    kShort,
+    "Prompt",
+    168,
+    76,
+    "MS Sans Serif",
+    8,
+    kTitleBar | kSystemMenu,
     {
         {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 160, 32},
         {kAnswer, ControlKind::Edit, "", 4, 40, 160, 12, kBorder | kAutoHScroll},
@@ -25,7 +31,13 @@ const DialogTemplate kShortPrompt{
 };
 
 const DialogTemplate kLongPrompt{
-    kLong, "Prompt", 200, 153, "MS Sans Serif", 8, kTitleBar | kSystemMenu,
+    kLong,
+    "Prompt",
+    200,
+    153,
+    "MS Sans Serif",
+    8,
+    kTitleBar | kSystemMenu,
     {
         {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 192, 32},
         {kAnswer, ControlKind::MultiLineEdit, "", 4, 40, 192, 88, kBorder | kVScroll | kWantReturn},
@@ -77,9 +89,13 @@ bool DLG_Prompt(Window window, const Message& message) {
     return false;
 }
 
-int Prompt(Window parent) { return RunModal(kShortPrompt, parent, DLG_Prompt) == 1 ? 1 : 0; }
+int Prompt(Window parent) {
+    return RunModal(kShortPrompt, parent, DLG_Prompt) == 1 ? 1 : 0;
+}
 
-int PromptLong(Window parent) { return RunModal(kLongPrompt, parent, DLG_Prompt) == 1 ? 1 : 0; }
+int PromptLong(Window parent) {
+    return RunModal(kLongPrompt, parent, DLG_Prompt) == 1 ? 1 : 0;
+}
 
 int PromptFile(Window parent, const std::vector<FileFilter>& filter, std::string* path,
                std::string* name, const char* startDirectory, const char* title,

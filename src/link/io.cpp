@@ -20,7 +20,7 @@ namespace {
 // Bytes the bridge delivered beyond the one asked for; single-byte reads are served from here
 // so that a burst from the console costs one driver call, not one per byte.
 class ReceiveBuffer {
-public:
+  public:
     bool Empty() const { return head_ == data_.size(); }
     uint8_t Take() { return data_[head_++]; }
     void Clear() {
@@ -35,7 +35,7 @@ public:
     }
     void Keep(size_t n) { data_.resize(n); }
 
-private:
+  private:
     std::vector<uint8_t> data_;
     size_t head_ = 0;
 };
@@ -50,7 +50,9 @@ void Fail(const char* text, const char* caption) {
     ui::MessageBox(topHWnd, text, caption, ui::BoxKind::Error);
 }
 
-void SetLinkTimeouts() { bridge::SetTimeouts(ftHandleA, kReadTimeoutMs, kWriteTimeoutMs); }
+void SetLinkTimeouts() {
+    bridge::SetTimeouts(ftHandleA, kReadTimeoutMs, kWriteTimeoutMs);
+}
 
 struct FileCloser {
     void operator()(FILE* f) const { fclose(f); }
@@ -83,7 +85,9 @@ void ClosePort() {
     g_rx.Clear();
 }
 
-bool PortIsOpen() { return ftHandleA != nullptr && ftHandleB != nullptr; }
+bool PortIsOpen() {
+    return ftHandleA != nullptr && ftHandleB != nullptr;
+}
 
 void InitPort() {
     uint32_t modem = 0;
@@ -164,8 +168,12 @@ int ReadByteEx(uint8_t* data, int report) {
     return 1;
 }
 
-int ReadByte(uint8_t* data) { return ReadByteEx(data, 1); }
-int ReadByteSilent(uint8_t* data) { return ReadByteEx(data, 0); }
+int ReadByte(uint8_t* data) {
+    return ReadByteEx(data, 1);
+}
+int ReadByteSilent(uint8_t* data) {
+    return ReadByteEx(data, 0);
+}
 
 int WriteByteEx(int value, int report) {
     SetLinkTimeouts();
@@ -182,8 +190,12 @@ int WriteByteEx(int value, int report) {
     return 0;
 }
 
-int WriteByte(int value) { return WriteByteEx(value, 1); }
-int WriteByteSilent(int value) { return WriteByteEx(value, 0); }
+int WriteByte(int value) {
+    return WriteByteEx(value, 1);
+}
+int WriteByteSilent(int value) {
+    return WriteByteEx(value, 0);
+}
 
 int WriteBlock(const uint8_t* data, int length) {
     if (length < 0) length = 0;
@@ -252,4 +264,6 @@ int LoadPlugin(const std::string& file) {
     return 1;
 }
 
-int RunCode() { return WriteCommand(0x7E, 0x00, 0x04, 0x00, 0xE7); }
+int RunCode() {
+    return WriteCommand(0x7E, 0x00, 0x04, 0x00, 0xE7);
+}

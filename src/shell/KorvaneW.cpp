@@ -44,8 +44,14 @@ const CommandRow kCommands[] = {
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 DialogTemplate MakeTemplate() {
-    DialogTemplate t{kResource, "USB Korvane Win32 Client", 284, 127, "MS Sans Serif", 8,
-                     kTitleBar | kSystemMenu | kMinimizeBox, {}};
+    DialogTemplate t{kResource,
+                     "USB Korvane Win32 Client",
+                     284,
+                     127,
+                     "MS Sans Serif",
+                     8,
+                     kTitleBar | kSystemMenu | kMinimizeBox,
+                     {}};
     t.controls.push_back({-1, ControlKind::CenteredLabel,
                           "USB Korvane Win32 client - Select a command", 4, 4, 276, 8});
     t.controls.push_back({-1, ControlKind::GroupBox, "", 4, 14, 276, 109});
@@ -78,8 +84,12 @@ void RunCommand(const CommandRow& row) {
 
 }  // namespace
 
-const CommandRow* CommandTable() { return kCommands; }
-int CommandCount() { return kCommandCount; }
+const CommandRow* CommandTable() {
+    return kCommands;
+}
+int CommandCount() {
+    return kCommandCount;
+}
 
 void EnableMenus(Window window) {
     for (const CommandRow& row : kCommands) {

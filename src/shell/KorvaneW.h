@@ -23,8 +23,8 @@ enum : int { kResource = 102, kFirstCommand = 1000, kLastConsoleCommand = 1018, 
 struct CommandRow {
     int control;
     const char* text;
-    bool reinitLink;     // InitPort runs right before the command
-    int (*run)();        // null while the command is not part of this build
+    bool reinitLink;  // InitPort runs right before the command
+    int (*run)();     // null while the command is not part of this build
 };
 // The command table in the window's order.
 const CommandRow* CommandTable();

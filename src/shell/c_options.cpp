@@ -45,8 +45,8 @@ struct Switch {
 const Switch kSwitches[] = {{kSaveCrc, &SaveCRC}, {kSaveFiles, &SaveFiles}, {kMakeUnif, &MakeUnif}};
 
 DialogTemplate MakeTemplate() {
-    DialogTemplate t{kResource, "Configuration", 268, 264, "MS Sans Serif", 8,
-                     kTitleBar | kSystemMenu, {}};
+    DialogTemplate t{kResource, "Configuration",         268, 264, "MS Sans Serif",
+                     8,         kTitleBar | kSystemMenu, {}};
     auto add = [&t](ControlTemplate c) { t.controls.push_back(std::move(c)); };
     add({-1, ControlKind::CenteredLabel, "USB Korvane Client Configuration", 4, 4, 260, 8});
     add({kSaveCrc, ControlKind::CheckBox, "Save CRC-32 data for ROM dumps", 10, 16, 250, 10});
@@ -74,7 +74,9 @@ DialogTemplate MakeTemplate() {
     return t;
 }
 
-std::string IniPath() { return Path_MAIN + kIniName; }
+std::string IniPath() {
+    return Path_MAIN + kIniName;
+}
 
 // A BIOS version typed by the user: 0-255, or -1 when it is not such a number.
 int ParseVersion(const std::string& text) {
@@ -151,8 +153,8 @@ bool DLG_Options(Window w, const Message& message) {
             if (message.control == kCartridgeBrowse) {
                 std::string path;
                 if (PromptFile(w, {{"iNES images (*.nes)", "*.nes"}, {"All files (*.*)", "*"}},
-                               &path, nullptr, Path_MAIN.c_str(), "Choose a cartridge image",
-                               "nes", 0))
+                               &path, nullptr, Path_MAIN.c_str(), "Choose a cartridge image", "nes",
+                               0))
                     SetText(w, kCartridge, path);
                 return true;
             }

@@ -39,9 +39,9 @@ struct PathSetting {
 
 // In the order in which they are read and written.
 const PathSetting kPathSettings[] = {
-    {"PRGPath", &Path_PRG, "Parts"},     {"CHRPath", &Path_CHR, "Parts"},
-    {"WRAMPath", &Path_WRAM, "Finished"}, {"NESPath", &Path_NES, "Finished"},
-    {"CRCPath", &Path_CRC, "CRC"},       {"NSFPath", &Path_NSF, "NSF"},
+    {"PRGPath", &Path_PRG, "Parts"},        {"CHRPath", &Path_CHR, "Parts"},
+    {"WRAMPath", &Path_WRAM, "Finished"},   {"NESPath", &Path_NES, "Finished"},
+    {"CRCPath", &Path_CRC, "CRC"},          {"NSFPath", &Path_NSF, "NSF"},
     {"PluginPath", &Path_PLUG, "Plugdone"},
 };
 
@@ -52,7 +52,9 @@ struct IntSetting {
 const IntSetting kIntSettings[] = {
     {"SaveCRC", &SaveCRC}, {"SaveFiles", &SaveFiles}, {"MakeUnif", &MakeUnif}};
 
-std::string IniPath() { return Path_MAIN + kIniName; }
+std::string IniPath() {
+    return Path_MAIN + kIniName;
+}
 
 void ReportCatalogueProblems(const std::string& file,
                              const std::vector<CatalogueProblem>& problems) {

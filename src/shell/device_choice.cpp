@@ -14,9 +14,13 @@ std::unique_ptr<bridge::Driver> g_hardware;
 std::unique_ptr<vcon::Console> g_virtual;
 }  // namespace
 
-void SetHardwareDriverFactory(HardwareDriverFactory factory) { g_factory = factory; }
+void SetHardwareDriverFactory(HardwareDriverFactory factory) {
+    g_factory = factory;
+}
 
-void SetDriverOverride(bridge::Driver* driver) { g_override = driver; }
+void SetDriverOverride(bridge::Driver* driver) {
+    g_override = driver;
+}
 
 void SelectDriver() {
     if (g_override) {
@@ -49,7 +53,9 @@ void SelectDriver() {
     bridge::SetDriver(g_hardware.get());
 }
 
-vcon::Console* ActiveVirtualConsole() { return g_virtual.get(); }
+vcon::Console* ActiveVirtualConsole() {
+    return g_virtual.get();
+}
 
 void ResetDeviceChoice() {
     bridge::SetDriver(g_override);

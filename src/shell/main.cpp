@@ -6,7 +6,9 @@
 
 namespace {
 Instance g_instance;
-int ClientMain() { return WinMain(g_instance); }
+int ClientMain() {
+    return WinMain(g_instance);
+}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -88,9 +88,13 @@ std::unique_ptr<Cartridge> Cartridge::FromFile(const std::string& path, std::str
     return FromImage(image, error, note);
 }
 
-bool Cartridge::MapperControlsMirroring() const { return mapper_->ControlsMirroring(); }
+bool Cartridge::MapperControlsMirroring() const {
+    return mapper_->ControlsMirroring();
+}
 
-void Cartridge::PowerOn() { mapper_->Reset(); }
+void Cartridge::PowerOn() {
+    mapper_->Reset();
+}
 
 uint8_t Cartridge::CpuRead(uint16_t a) {
     if (a >= 0x8000) return prg_[mapper_->PrgOffset(a) % prg_.size()];
@@ -106,7 +110,9 @@ void Cartridge::CpuWrite(uint16_t a, uint8_t v) {
     }
 }
 
-uint8_t Cartridge::PpuRead(uint16_t a) { return chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()]; }
+uint8_t Cartridge::PpuRead(uint16_t a) {
+    return chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()];
+}
 
 void Cartridge::PpuWrite(uint16_t a, uint8_t v) {
     if (chrRam_) chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()] = v;

@@ -14,7 +14,7 @@ enum class Mirroring { Horizontal, Vertical, FourScreen };
 class Mapper;
 
 class Cartridge {
-public:
+  public:
     // Reads an iNES image. Null with `error` set when it is no usable image; `note` tells about
     // what was read differently (an unknown mapper read as a flat image).
     static std::unique_ptr<Cartridge> FromImage(const std::vector<uint8_t>& image,
@@ -47,7 +47,7 @@ public:
     // For the mapper models.
     std::vector<uint8_t> prg_, chr_, wram_;
 
-private:
+  private:
     Cartridge() = default;
     int mapperNumber_ = 0;
     int modelNumber_ = 0;

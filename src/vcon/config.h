@@ -10,7 +10,7 @@ namespace vcon {
 inline constexpr const char* kSection = "Virtual Console";
 
 struct Config {
-    bool enabled = false;     // use the virtual console instead of the USB device
+    bool enabled = false;      // use the virtual console instead of the USB device
     unsigned biosVersion = 4;  // 0-255, answered to 0xA2
     std::string versionText = "Virtual console BIOS v4 (simulated device)";
     std::string cartridge;  // iNES image in the slot (a path; relative to the program directory)

@@ -22,12 +22,14 @@ void RegisterProgram(const std::string& name, ProgramFactory factory) {
     Registry()[name] = std::move(factory);
 }
 
-bool ProgramKnown(const std::string& name) { return Registry().count(name) != 0; }
+bool ProgramKnown(const std::string& name) {
+    return Registry().count(name) != 0;
+}
 
 // --- the channels ---
 
 class Console::VChannel : public bridge::Channel {
-public:
+  public:
     VChannel(Console& console, char channel) : c_(console), ch_(channel) {}
     ~VChannel() override { c_.ChannelClosed(ch_); }
 
@@ -80,7 +82,7 @@ public:
     bridge::Status SetDtr() override { return Line(Record::SetDtr, Call::SetDtr, false, true); }
     bridge::Status ClrDtr() override { return Line(Record::ClrDtr, Call::ClrDtr, false, false); }
 
-private:
+  private:
     bridge::Status Line(Record::Kind kind, Call call, bool rts, bool level) {
         c_.CountCall();
         c_.Note(kind, ch_);
@@ -122,7 +124,9 @@ void Console::InsertCartridge(std::unique_ptr<Cartridge> cartridge) {
     cartPath_.clear();
 }
 
-Console::~Console() { task_.Reset(); }
+Console::~Console() {
+    task_.Reset();
+}
 
 bridge::Status Console::Open(std::string_view description,
                              std::unique_ptr<bridge::Channel>* channel) {
@@ -154,7 +158,9 @@ std::vector<uint8_t> Console::HostBytes() const {
     return out;
 }
 
-void Console::FailCall(Call call, int after, int times) { faults_[call] = Fault{after, times}; }
+void Console::FailCall(Call call, int after, int times) {
+    faults_[call] = Fault{after, times};
+}
 
 void Console::ClearFaults() {
     faults_.clear();
@@ -181,9 +187,15 @@ void Console::ShortenWrites(int after, int times) {
     shortWritesAfter_ = after;
     shortWrites_ = times;
 }
-void Console::DropDeviceByte(uint64_t n) { dropAt_[sentCount_ + n] = 1; }
-void Console::DelayDeviceByte(uint64_t n, uint64_t us) { delayAt_[sentCount_ + n] = us; }
-void Console::CorruptDeviceByte(uint64_t n, uint8_t value) { corruptAt_[sentCount_ + n] = value; }
+void Console::DropDeviceByte(uint64_t n) {
+    dropAt_[sentCount_ + n] = 1;
+}
+void Console::DelayDeviceByte(uint64_t n, uint64_t us) {
+    delayAt_[sentCount_ + n] = us;
+}
+void Console::CorruptDeviceByte(uint64_t n, uint8_t value) {
+    corruptAt_[sentCount_ + n] = value;
+}
 
 void Console::SetPower(bool on) {
     if (on == powered_) return;
@@ -199,8 +211,10 @@ void Console::SetPower(bool on) {
     }
     // Power-on runs from the lines as they are.
     deviceTime_ = std::max(deviceTime_, sys::NowUs());
-    if (dtr_) LeaveReset();
-    else HoldInReset();
+    if (dtr_)
+        LeaveReset();
+    else
+        HoldInReset();
 }
 
 void Console::SetLine(bool rts, bool level) {
@@ -227,8 +241,10 @@ void Console::LeaveReset() {
     deviceTime_ = std::max(deviceTime_, sys::NowUs());
     input_.clear();
     Note(Record::Reset, 'B', rts_ ? 1 : 0);
-    if (rts_) StartProgram("bios", RunBios(), Mode::Bios);
-    else StartProgram("cartridge", UnknownCode(*this), Mode::Cartridge);
+    if (rts_)
+        StartProgram("bios", RunBios(), Mode::Bios);
+    else
+        StartProgram("cartridge", UnknownCode(*this), Mode::Cartridge);
 }
 
 void Console::StartProgram(const std::string& name, DeviceTask task, Mode mode) {
@@ -241,9 +257,13 @@ void Console::StartProgram(const std::string& name, DeviceTask task, Mode mode) 
 
 // --- the device side ---
 
-bool Console::InputReady() { return !input_.empty() && input_.front().at <= horizon_; }
+bool Console::InputReady() {
+    return !input_.empty() && input_.front().at <= horizon_;
+}
 
-void Console::WaitForInput() { wait_ = Wait::Input; }
+void Console::WaitForInput() {
+    wait_ = Wait::Input;
+}
 
 uint8_t Console::TakeInput() {
     Incoming in = input_.front();
@@ -257,7 +277,9 @@ void Console::WaitFor(uint64_t us) {
     wakeAt_ = deviceTime_ + us;
 }
 
-void Console::CountCall() { ++driverCalls_; }
+void Console::CountCall() {
+    ++driverCalls_;
+}
 
 void Console::Send(uint8_t byte) {
     uint64_t index = sentCount_++;
@@ -454,8 +476,8 @@ std::string Console::TagIn(uint16_t address) const {
     std::string name;
     for (it += static_cast<long>(prefix.size()); it != last && name.size() < 64; ++it) {
         char ch = static_cast<char>(*it);
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                  ch == '_' || ch == '-' || ch == '.';
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                  (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
         if (!ok) break;
         name += ch;
     }

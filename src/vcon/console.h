@@ -68,12 +68,12 @@ using ProgramFactory = std::function<DeviceTask(Console&)>;
 
 // What a test may ask of the dump programs.
 struct DumpHooks {
-    int firstIntervalKB = 0;             // > 0: a reset-interval block comes first
+    int firstIntervalKB = 0;              // > 0: a reset-interval block comes first
     std::deque<int> intervalsAfterReset;  // the interval sent after each reset (KB); empty: same
-    int splitKB = 0;                     // > 0: data goes in blocks of at most this many KB
-    int unknownTypeAfterBlocks = -1;     // >= 0: a block of unknown type after that many blocks
-    int64_t stopAtByte = -1;             // >= 0: the program falls silent before this stream byte
-    std::vector<uint8_t> rawStream;      // not empty: sent instead of the cartridge's stream
+    int splitKB = 0;                      // > 0: data goes in blocks of at most this many KB
+    int unknownTypeAfterBlocks = -1;      // >= 0: a block of unknown type after that many blocks
+    int64_t stopAtByte = -1;              // >= 0: the program falls silent before this stream byte
+    std::vector<uint8_t> rawStream;       // not empty: sent instead of the cartridge's stream
 };
 
 // Device programs are found by the tag in a plugin's code block: the text "KVCON:" followed by
@@ -86,16 +86,16 @@ bool ProgramKnown(const std::string& name);
 // on the same work. Off by default: then every byte is there at once and calls cost nothing.
 struct CostModel {
     bool enabled = false;
-    uint64_t frameUs = 1000;       // full-speed USB frame
-    uint32_t packetPayload = 62;   // bytes of data in one 64-byte packet
+    uint64_t frameUs = 1000;      // full-speed USB frame
+    uint32_t packetPayload = 62;  // bytes of data in one 64-byte packet
     uint32_t packetsPerFrame = 19;
-    uint64_t deviceByteUs = 10;    // the device sends 100 000 bytes a second
-    uint64_t callUs = 10;          // a driver call that finds its data waiting
-    uint64_t writeUs = 1000;       // a write is one USB transfer
+    uint64_t deviceByteUs = 10;  // the device sends 100 000 bytes a second
+    uint64_t callUs = 10;        // a driver call that finds its data waiting
+    uint64_t writeUs = 1000;     // a write is one USB transfer
 };
 
 class Console : public bridge::Driver, private Device {
-public:
+  public:
     explicit Console(Config config = {});
     ~Console() override;
 
@@ -170,7 +170,7 @@ public:
     void SetReadTimeout(uint32_t ms) { readTimeoutMs_ = ms; }
     void ChannelClosed(char channel);
 
-private:
+  private:
     static constexpr uint32_t kModemOff = 0x10;
 
     struct Fault {
@@ -240,7 +240,7 @@ private:
     DumpHooks dumpHooks_;
     CostModel costs_;
     uint64_t driverCalls_ = 0;
-    uint64_t lastFrame_ = 0;          // the frame the last byte to the host travels in
+    uint64_t lastFrame_ = 0;  // the frame the last byte to the host travels in
     uint32_t bytesInLastFrame_ = 0;
     std::map<std::string, std::shared_ptr<void>> persistent_;
 };

@@ -14,7 +14,7 @@
 namespace vcon {
 
 class DeviceTask {
-public:
+  public:
     struct promise_type {
         DeviceTask get_return_object() {
             return DeviceTask(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -49,13 +49,13 @@ public:
         handle_ = {};
     }
 
-private:
+  private:
     std::coroutine_handle<promise_type> handle_;
 };
 
 // What a device program sees of the console.
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     struct ReceiveAwaiter {
@@ -83,7 +83,7 @@ public:
     // Console work RAM ($0000-$07FF).
     virtual uint8_t* Ram() = 0;
 
-protected:
+  protected:
     virtual bool InputReady() = 0;
     virtual void WaitForInput() = 0;
     virtual uint8_t TakeInput() = 0;

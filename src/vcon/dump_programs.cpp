@@ -44,9 +44,8 @@ void Block(Session& s, uint8_t type, const std::vector<uint8_t>& data, const Dum
         }
         size_t n = std::min(per, kb - done);
         uint16_t length = static_cast<uint16_t>(n * 4);
-        s.stream.insert(s.stream.end(),
-                        {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
-                         type});
+        s.stream.insert(s.stream.end(), {static_cast<uint8_t>(length & 0xFF),
+                                         static_cast<uint8_t>(length >> 8), type});
         ++*blocks;
         for (size_t k = 0; k < n; ++k) {
             const uint8_t* kbData = data.data() + (done + k) * 1024;
@@ -117,8 +116,7 @@ DeviceTask RunDump(Console& c, Reader prgReader, Reader chrReader, bool mapperMi
     while (s->position < s->stream.size()) {
         if (stopAt >= 0 && static_cast<int64_t>(s->position) >= stopAt) break;
         d.Send(s->stream[s->position++]);
-        while (s->nextEvent < s->events.size() &&
-               s->events[s->nextEvent].position == s->position) {
+        while (s->nextEvent < s->events.size() && s->events[s->nextEvent].position == s->position) {
             const Event& e = s->events[s->nextEvent++];
             if (e.kind == Event::NewInterval) {
                 s->interval = e.value;
@@ -149,8 +147,12 @@ void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
 }
 
 // How big the board's ROMs are is read from the cartridge, as if the plugin had been told.
-size_t PrgSize(Cartridge& c) { return c.Prg().size(); }
-size_t ChrSize(Cartridge& c) { return c.HasChrRam() ? 0 : c.Chr().size(); }
+size_t PrgSize(Cartridge& c) {
+    return c.Prg().size();
+}
+size_t ChrSize(Cartridge& c) {
+    return c.HasChrRam() ? 0 : c.Chr().size();
+}
 
 std::vector<uint8_t> NromPrg(Cartridge& c) {
     return ReadCpu(c, 0x8000, std::min<size_t>(PrgSize(c), 0x8000));
@@ -222,6 +224,8 @@ void RegisterDumpPrograms() {
     RegisterProgram("dump_mmc1", [](Console& c) { return RunDump(c, Mmc1Prg, Mmc1Chr, true); });
 }
 
-void ClearDumpSession(Console& c) { c.Persistent(kSessionKey).reset(); }
+void ClearDumpSession(Console& c) {
+    c.Persistent(kSessionKey).reset();
+}
 
 }  // namespace vcon

@@ -18,7 +18,7 @@ namespace {
 
 // NROM (0): 16 KiB mirrored or 32 KiB, 8 KiB CHR. Also how unknown boards are read: flat.
 class Nrom : public Mapper {
-public:
+  public:
     using Mapper::Mapper;
     uint32_t PrgOffset(uint16_t a) const override {
         return static_cast<uint32_t>(a - 0x8000) % static_cast<uint32_t>(PrgBanks16() * 0x4000);
@@ -27,7 +27,7 @@ public:
 
 // MMC1 (1): a serial register written one bit at a time; 16/32 KiB PRG modes, 4/8 KiB CHR.
 class Mmc1 : public Mapper {
-public:
+  public:
     using Mapper::Mapper;
     void Reset() override {
         shift_ = 0x10;
@@ -46,10 +46,18 @@ public:
         uint8_t value = shift_;
         shift_ = 0x10;
         switch ((a >> 13) & 3) {
-            case 0: control_ = value; break;
-            case 1: chr0_ = value; break;
-            case 2: chr1_ = value; break;
-            case 3: prg_ = value; break;
+            case 0:
+                control_ = value;
+                break;
+            case 1:
+                chr0_ = value;
+                break;
+            case 2:
+                chr1_ = value;
+                break;
+            case 3:
+                prg_ = value;
+                break;
         }
     }
     uint32_t PrgOffset(uint16_t a) const override {
@@ -68,20 +76,22 @@ public:
     uint32_t ChrOffset(uint16_t a) const override {
         uint32_t banks = ChrBanks4();
         uint32_t bank;
-        if (control_ & 0x10) bank = (a < 0x1000 ? chr0_ : chr1_) % banks;
-        else bank = ((chr0_ & 0x1E) + (a >= 0x1000 ? 1 : 0)) % banks;
+        if (control_ & 0x10)
+            bank = (a < 0x1000 ? chr0_ : chr1_) % banks;
+        else
+            bank = ((chr0_ & 0x1E) + (a >= 0x1000 ? 1 : 0)) % banks;
         return bank * 0x1000 + (a & 0x0FFF);
     }
     bool ControlsMirroring() const override { return true; }
     bool WramEnabled() const override { return !(prg_ & 0x10); }
 
-private:
+  private:
     uint8_t shift_ = 0x10, control_ = 0x0C, chr0_ = 0, chr1_ = 0, prg_ = 0;
 };
 
 // UNROM (2): a 16 KiB bank at $8000, the last bank fixed at $C000.
 class Unrom : public Mapper {
-public:
+  public:
     using Mapper::Mapper;
     void Reset() override { bank_ = 0; }
     void Write(uint16_t, uint8_t v) override { bank_ = v; }
@@ -91,13 +101,13 @@ public:
         return bank * 0x4000 + (a & 0x3FFF);
     }
 
-private:
+  private:
     uint8_t bank_ = 0;
 };
 
 // CNROM (3): fixed PRG, an 8 KiB CHR bank.
 class Cnrom : public Nrom {
-public:
+  public:
     using Nrom::Nrom;
     void Reset() override { bank_ = 0; }
     void Write(uint16_t, uint8_t v) override { bank_ = v; }
@@ -106,13 +116,13 @@ public:
         return (bank_ % banks8) * 0x2000 + (a & 0x1FFF);
     }
 
-private:
+  private:
     uint8_t bank_ = 0;
 };
 
 // AxROM (7): a 32 KiB PRG bank, one-screen mirroring chosen by bit 4.
 class Axrom : public Mapper {
-public:
+  public:
     using Mapper::Mapper;
     void Reset() override { bank_ = 0; }
     void Write(uint16_t, uint8_t v) override { bank_ = v; }
@@ -122,7 +132,7 @@ public:
     }
     bool ControlsMirroring() const override { return true; }
 
-private:
+  private:
     uint8_t bank_ = 0;
 };
 
@@ -131,11 +141,16 @@ private:
 std::unique_ptr<Mapper> MakeMapper(int number, Cartridge& cart, bool* known) {
     *known = true;
     switch (number) {
-        case 0: return std::make_unique<Nrom>(cart);
-        case 1: return std::make_unique<Mmc1>(cart);
-        case 2: return std::make_unique<Unrom>(cart);
-        case 3: return std::make_unique<Cnrom>(cart);
-        case 7: return std::make_unique<Axrom>(cart);
+        case 0:
+            return std::make_unique<Nrom>(cart);
+        case 1:
+            return std::make_unique<Mmc1>(cart);
+        case 2:
+            return std::make_unique<Unrom>(cart);
+        case 3:
+            return std::make_unique<Cnrom>(cart);
+        case 7:
+            return std::make_unique<Axrom>(cart);
         default:
             *known = false;
             return std::make_unique<Nrom>(cart);

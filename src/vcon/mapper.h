@@ -9,7 +9,7 @@ namespace vcon {
 class Cartridge;
 
 class Mapper {
-public:
+  public:
     explicit Mapper(Cartridge& cart) : cart_(cart) {}
     virtual ~Mapper() = default;
     virtual void Reset() {}
@@ -23,7 +23,7 @@ public:
     // WRAM at $6000-$7FFF is enabled.
     virtual bool WramEnabled() const { return true; }
 
-protected:
+  protected:
     uint32_t PrgBanks16() const;
     uint32_t ChrBanks4() const;
     Cartridge& cart_;

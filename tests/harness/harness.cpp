@@ -117,12 +117,18 @@ void Answer(ui::headless::ScriptedUser& user, int resource, const std::string& t
 }
 }  // namespace
 
-void Harness::AnswerPrompt(const std::string& text) { Answer(user_, prompt_ids::kShort, text, true); }
-void Harness::CancelPrompt() { Answer(user_, prompt_ids::kShort, "", false); }
+void Harness::AnswerPrompt(const std::string& text) {
+    Answer(user_, prompt_ids::kShort, text, true);
+}
+void Harness::CancelPrompt() {
+    Answer(user_, prompt_ids::kShort, "", false);
+}
 void Harness::AnswerLongPrompt(const std::string& text) {
     Answer(user_, prompt_ids::kLong, text, true);
 }
-void Harness::CancelLongPrompt() { Answer(user_, prompt_ids::kLong, "", false); }
+void Harness::CancelLongPrompt() {
+    Answer(user_, prompt_ids::kLong, "", false);
+}
 
 void Harness::ChoosePlugin(int categoryRow, int pluginRow) {
     user_.InModal(plugin_ids::kResource, [categoryRow, pluginRow](ui::Window w) {
@@ -202,13 +208,26 @@ std::vector<LineEvent> ControlEvents(const vcon::Console& console) {
     for (const vcon::Record& r : console.Log()) {
         std::string what;
         switch (r.kind) {
-            case vcon::Record::SetRts: what = "SetRts"; break;
-            case vcon::Record::ClrRts: what = "ClrRts"; break;
-            case vcon::Record::SetDtr: what = "SetDtr"; break;
-            case vcon::Record::ClrDtr: what = "ClrDtr"; break;
-            case vcon::Record::ModemStatus: what = "Modem"; break;
-            case vcon::Record::Purge: what = std::string("Purge") + r.channel; break;
-            default: continue;
+            case vcon::Record::SetRts:
+                what = "SetRts";
+                break;
+            case vcon::Record::ClrRts:
+                what = "ClrRts";
+                break;
+            case vcon::Record::SetDtr:
+                what = "SetDtr";
+                break;
+            case vcon::Record::ClrDtr:
+                what = "ClrDtr";
+                break;
+            case vcon::Record::ModemStatus:
+                what = "Modem";
+                break;
+            case vcon::Record::Purge:
+                what = std::string("Purge") + r.channel;
+                break;
+            default:
+                continue;
         }
         out.push_back(LineEvent{what, r.timeUs / 1000});
     }

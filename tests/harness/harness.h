@@ -32,7 +32,7 @@ struct Box {
 };
 
 class Harness {
-public:
+  public:
     Harness();
     ~Harness();
     Harness(const Harness&) = delete;
@@ -92,7 +92,7 @@ public:
     // Boxes and status lines in one sequence: "box: [caption] text" and "line: text".
     std::vector<std::string> Transcript() const;
 
-private:
+  private:
     std::string dir_;
     sys::VirtualClock clock_;
     ui::headless::ScriptedUser user_;

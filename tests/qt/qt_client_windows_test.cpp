@@ -10,11 +10,11 @@
 
 #include "dialogs/miscdialogs.h"
 #include "harness.h"
+#include "link/io.h"
 #include "qt_test_support.h"
 #include "shell/KorvaneW.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
-#include "link/io.h"
 #include "shell/globals.h"
 
 using namespace ui;
@@ -162,9 +162,8 @@ TEST_F(QtClientWindows, NesInfoShowsTheVersionTextInTheStatusWindow) {
     WhenFound(
         [] {
             QWidget* status = WindowWidget(DlgStatus);
-            return status && status->isVisible() && IsEnabled(DlgStatus, status_ids::kOk)
-                       ? status
-                       : nullptr;
+            return status && status->isVisible() && IsEnabled(DlgStatus, status_ids::kOk) ? status
+                                                                                          : nullptr;
         },
         [](QWidget*) {
             Screenshot(DlgStatus, "nes_info");

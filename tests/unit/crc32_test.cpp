@@ -36,6 +36,5 @@ TEST(Crc32, KnownValuesAndPositionRestored) {
         {"The quick brown fox jumps over the lazy dog", 43, 0x414FA339u},
         {std::string(100000, 'a'), 7, 0x1BE2FA87u},  // longer than one read block
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CrcOf(c.data, c.position), c.crc) << c.data.substr(0, 20);
+    for (const Case& c : cases) EXPECT_EQ(CrcOf(c.data, c.position), c.crc) << c.data.substr(0, 20);
 }

@@ -34,10 +34,23 @@ struct Shape {
 
 // A cartridge image with distinct bytes everywhere, so that a wrong bank shows.
 Bytes Image(const Shape& s, uint32_t seed = 1) {
-    Bytes image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(s.prg16), static_cast<uint8_t>(s.chr8),
-                   static_cast<uint8_t>(((s.mapper & 0x0F) << 4) | (s.vertical ? 1 : 0) |
-                                        (s.battery ? 2 : 0)),
-                   static_cast<uint8_t>(s.mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes image = {
+        'N',
+        'E',
+        'S',
+        0x1A,
+        static_cast<uint8_t>(s.prg16),
+        static_cast<uint8_t>(s.chr8),
+        static_cast<uint8_t>(((s.mapper & 0x0F) << 4) | (s.vertical ? 1 : 0) | (s.battery ? 2 : 0)),
+        static_cast<uint8_t>(s.mapper & 0xF0),
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0};
     uint32_t x = seed * 2654435761u + 12345;
     size_t bytes = static_cast<size_t>(s.prg16) * 0x4000 + static_cast<size_t>(s.chr8) * 0x2000;
     for (size_t i = 0; i < bytes; ++i) {
@@ -59,14 +72,14 @@ std::string Line(const std::string& name, const std::string& file, const std::st
 
 // One dump category: fields at columns 1, 17, 33, 40, end 90; room for 10 plugins.
 const char* const kRows[][3] = {
-    {"NES-NROM-256", "dump_nrom.bin", "0"},    {"NES-CNROM", "dump_cnrom.bin", "3"},
-    {"NES-UNROM", "dump_unrom.bin", "2"},      {"NES-SNROM", "dump_mmc1.bin", "1"},
-    {"NES-AOROM", "dump_axrom.bin", "7"},      {"RAW-ONLY", "dump_nrom.bin", "999"},
+    {"NES-NROM-256", "dump_nrom.bin", "0"}, {"NES-CNROM", "dump_cnrom.bin", "3"},
+    {"NES-UNROM", "dump_unrom.bin", "2"},   {"NES-SNROM", "dump_mmc1.bin", "1"},
+    {"NES-AOROM", "dump_axrom.bin", "7"},   {"RAW-ONLY", "dump_nrom.bin", "999"},
     {"UNIF-ONLY", "dump_nrom.bin", "-1"},
 };
 
 class DumpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
         Path_PRG = h.PathOf("Parts/");
@@ -128,10 +141,12 @@ std::string CrcLine(const std::string& name, const Bytes& data) {
 
 TEST_F(DumpTest, RoundTripsForEveryBoardShape) {
     const Shape shapes[] = {
-        {"NROM-128", 0, 1, 1, false, true, 0},     {"NROM-256", 0, 2, 1, false, false, 0},
+        {"NROM-128", 0, 1, 1, false, true, 0},
+        {"NROM-256", 0, 2, 1, false, false, 0},
         {"UNROM 128K CHR RAM", 2, 8, 0, false, true, 2},
         {"MMC1 256K+128K battery", 1, 16, 16, true, false, 3},
-        {"CNROM 32K CHR", 3, 2, 4, false, true, 1}, {"AxROM 128K", 7, 8, 0, false, false, 4},
+        {"CNROM 32K CHR", 3, 2, 4, false, true, 1},
+        {"AxROM 128K", 7, 8, 0, false, false, 4},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -233,7 +248,8 @@ TEST_F(DumpTest, UnifImageFollowsThePluginsLayout) {
         ids.push_back(id);
         at += 8 + len;
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"MAPR", "DINF", "MIRR", "PRG0", "PCK0", "CHR0", "CCK0"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"MAPR", "DINF", "MIRR", "PRG0", "PCK0", "CHR0", "CCK0"}));
     EXPECT_EQ(prg0, Bytes(image.begin() + 16, image.begin() + 16 + 0x8000));
     EXPECT_EQ(chr0, Bytes(image.begin() + 16 + 0x8000, image.end()));
 }
@@ -247,8 +263,11 @@ TEST_F(DumpTest, EdgeCasesOfTheStream) {
         int crcLines;
     } cases[] = {
         {"end only", {0x00, 0x00, 0x00, 0x00}, {}, 0, 0},
-        {"length 2 is 0 KB", {0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00},
-         {"Dumping 0K PRG ROM...", "...done!"}, 0, 1},
+        {"length 2 is 0 KB",
+         {0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00},
+         {"Dumping 0K PRG ROM...", "...done!"},
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +342,8 @@ TEST_F(DumpTest, ResetIntervals) {
                              "Resetting USB Korvane as requested by plugin..."),
                   c.resets);
         // Each exchange: reset, reload, rerun, in this order.
-        auto at = std::find(lines.begin(), lines.end(), "Resetting USB Korvane as requested by plugin...");
+        auto at = std::find(lines.begin(), lines.end(),
+                            "Resetting USB Korvane as requested by plugin...");
         ASSERT_NE(at, lines.end());
         EXPECT_EQ(*(at + 1), "Reloading plugin...");
         EXPECT_EQ(*(at + 2), "Rerunning plugin...");
@@ -422,9 +442,9 @@ TEST_F(DumpTest, MissingByteAtAnyPosition) {
     // Stream: mirroring byte, PRG header (3), 16 KB, CHR header, 8 KB, end block.
     struct Case {
         const char* name;
-        int64_t position;   // the device byte that comes too late
-        bool interval;      // a reset every 8 KB, announced first
-        size_t prgBytes;    // in the raw file afterwards
+        int64_t position;  // the device byte that comes too late
+        bool interval;     // a reset every 8 KB, announced first
+        size_t prgBytes;   // in the raw file afterwards
         bool prgExists;
     } cases[] = {
         {"mirroring byte", 0, false, 0, false},
@@ -447,8 +467,9 @@ TEST_F(DumpTest, MissingByteAtAnyPosition) {
         h.console().DelayDeviceByte(static_cast<uint64_t>(c.position), 60'000'000);
         Script(0);
         ASSERT_EQ(Dump(), 0);
-        EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"ReadByteEx", "USB Error: Read Timeout",
-                                                ui::BoxKind::Error}}));
+        EXPECT_EQ(
+            h.Boxes(),
+            (std::vector<Box>{{"ReadByteEx", "USB Error: Read Timeout", ui::BoxKind::Error}}));
         EXPECT_EQ(DlgStatus, ui::kNoWindow);
         EXPECT_EQ(h.Exists("Parts/game.prg"), c.prgExists);
         if (c.prgExists) {
@@ -472,8 +493,9 @@ TEST_F(DumpTest, FilesThatCannotBeCreated) {
     h.PressStatusOk();  // after "Unable to open output file!"
     ASSERT_EQ(Dump(), 0);
     std::vector<std::string> lines = h.StatusLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("CRC report") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.find("CRC report") != std::string::npos; }),
               1);
     EXPECT_EQ(lines.back(), "Unable to open output file!");
     EXPECT_EQ(h.ReadFile("Parts/game.prg").size(), 16384u);  // the PRG block is kept

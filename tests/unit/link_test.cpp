@@ -36,16 +36,30 @@ TEST(Link, ResetSequencesOnChannelB) {
         uint64_t durationMs;
     } cases[] = {
         {0,
-         {{"SetRts", 0}, {"ClrDtr", 0}, {"SetDtr", 100}, {"Modem", 200}, {"PurgeA", 200},
+         {{"SetRts", 0},
+          {"ClrDtr", 0},
+          {"SetDtr", 100},
+          {"Modem", 200},
+          {"PurgeA", 200},
           {"PurgeB", 200}},
          300},
         {1,
-         {{"ClrRts", 0}, {"ClrDtr", 0}, {"SetDtr", 100}, {"Modem", 200}, {"PurgeA", 200},
+         {{"ClrRts", 0},
+          {"ClrDtr", 0},
+          {"SetDtr", 100},
+          {"Modem", 200},
+          {"PurgeA", 200},
           {"PurgeB", 200}},
          300},
         {5, {{"ClrRts", 0}, {"SetDtr", 0}, {"Modem", 100}, {"PurgeA", 100}, {"PurgeB", 100}}, 200},
-        {2 | 8, {{"SetRts", 0}, {"ClrDtr", 0}, {"SetDtr", 100}, {"Modem", 200}, {"PurgeA", 200},
-                 {"PurgeB", 200}}, 300},  // bit 1 and the higher bits are ignored
+        {2 | 8,
+         {{"SetRts", 0},
+          {"ClrDtr", 0},
+          {"SetDtr", 100},
+          {"Modem", 200},
+          {"PurgeA", 200},
+          {"PurgeB", 200}},
+         300},  // bit 1 and the higher bits are ignored
     };
     for (const Case& c : cases) {
         Harness h;
@@ -55,7 +69,8 @@ TEST(Link, ResetSequencesOnChannelB) {
         EXPECT_EQ(Relative(ControlEvents(h.console()), start), c.expected) << c.flags;
         EXPECT_EQ(h.clock().NowUs() / 1000 - start, c.durationMs) << c.flags;
         EXPECT_TRUE(h.Boxes().empty());
-        EXPECT_EQ(h.console().CurrentMode(), (c.flags & 1) ? vcon::Mode::Cartridge : vcon::Mode::Bios);
+        EXPECT_EQ(h.console().CurrentMode(),
+                  (c.flags & 1) ? vcon::Mode::Cartridge : vcon::Mode::Bios);
     }
 }
 
@@ -79,28 +94,70 @@ TEST(Link, FailuresShowTheirBoxAndStop) {
         Box box;
         std::vector<std::string> lineEventsAfter;  // channel B events the operation issued
     } cases[] = {
-        {"modem", Call::ModemStatus, [] { InitPort(); },
-         {"InitPort", "USB Error: Get Power Status Failed!", Kind::Error}, {"Modem"}},
-        {"purge A", Call::PurgeA, [] { InitPort(); },
-         {"InitPort", "USB Error: Purge A Failed!", Kind::Error}, {"Modem", "PurgeA"}},
-        {"purge B", Call::PurgeB, [] { InitPort(); },
-         {"InitPort", "USB Error: Purge B Failed!", Kind::Error}, {"Modem", "PurgeA", "PurgeB"}},
-        {"set rts", Call::SetRts, [] { ResetNES(0); },
-         {"ResetNES", "USB Error: SetRts Failed!", Kind::Error}, {"SetRts"}},
-        {"clr rts", Call::ClrRts, [] { ResetNES(1); },
-         {"ResetNES", "USB Error: ClrRts Failed!", Kind::Error}, {"ClrRts"}},
-        {"clr dtr", Call::ClrDtr, [] { ResetNES(0); },
-         {"ResetNES", "USB Error: ClrDtr Failed!", Kind::Error}, {"SetRts", "ClrDtr"}},
-        {"set dtr", Call::SetDtr, [] { ResetNES(0); },
-         {"ResetNES", "USB Error: SetDtr Failed!", Kind::Error}, {"SetRts", "ClrDtr", "SetDtr"}},
-        {"read", Call::Read, [] { uint8_t b; EXPECT_EQ(ReadByte(&b), 0); },
-         {"ReadByteEx", "USB Error: Read Failed", Kind::Error}, {}},
-        {"silent read", Call::Read, [] { uint8_t b; EXPECT_EQ(ReadByteSilent(&b), 0); },
-         {"ReadByteEx", "USB Error: Read Failed", Kind::Error}, {}},
-        {"write", Call::Write, [] { EXPECT_EQ(WriteByteSilent(1), 0); },
-         {"WriteByteEx", "USB Error: Write Failed", Kind::Error}, {}},
-        {"block", Call::Write, [] { uint8_t d[4] = {}; EXPECT_EQ(WriteBlock(d, 4), 0); },
-         {"WriteBlock", "USB Error: Write Failed", Kind::Error}, {}},
+        {"modem",
+         Call::ModemStatus,
+         [] { InitPort(); },
+         {"InitPort", "USB Error: Get Power Status Failed!", Kind::Error},
+         {"Modem"}},
+        {"purge A",
+         Call::PurgeA,
+         [] { InitPort(); },
+         {"InitPort", "USB Error: Purge A Failed!", Kind::Error},
+         {"Modem", "PurgeA"}},
+        {"purge B",
+         Call::PurgeB,
+         [] { InitPort(); },
+         {"InitPort", "USB Error: Purge B Failed!", Kind::Error},
+         {"Modem", "PurgeA", "PurgeB"}},
+        {"set rts",
+         Call::SetRts,
+         [] { ResetNES(0); },
+         {"ResetNES", "USB Error: SetRts Failed!", Kind::Error},
+         {"SetRts"}},
+        {"clr rts",
+         Call::ClrRts,
+         [] { ResetNES(1); },
+         {"ResetNES", "USB Error: ClrRts Failed!", Kind::Error},
+         {"ClrRts"}},
+        {"clr dtr",
+         Call::ClrDtr,
+         [] { ResetNES(0); },
+         {"ResetNES", "USB Error: ClrDtr Failed!", Kind::Error},
+         {"SetRts", "ClrDtr"}},
+        {"set dtr",
+         Call::SetDtr,
+         [] { ResetNES(0); },
+         {"ResetNES", "USB Error: SetDtr Failed!", Kind::Error},
+         {"SetRts", "ClrDtr", "SetDtr"}},
+        {"read",
+         Call::Read,
+         [] {
+             uint8_t b;
+             EXPECT_EQ(ReadByte(&b), 0);
+         },
+         {"ReadByteEx", "USB Error: Read Failed", Kind::Error},
+         {}},
+        {"silent read",
+         Call::Read,
+         [] {
+             uint8_t b;
+             EXPECT_EQ(ReadByteSilent(&b), 0);
+         },
+         {"ReadByteEx", "USB Error: Read Failed", Kind::Error},
+         {}},
+        {"write",
+         Call::Write,
+         [] { EXPECT_EQ(WriteByteSilent(1), 0); },
+         {"WriteByteEx", "USB Error: Write Failed", Kind::Error},
+         {}},
+        {"block",
+         Call::Write,
+         [] {
+             uint8_t d[4] = {};
+             EXPECT_EQ(WriteBlock(d, 4), 0);
+         },
+         {"WriteBlock", "USB Error: Write Failed", Kind::Error},
+         {}},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -159,8 +216,9 @@ TEST(Link, WriteCommandStopsAtTheFirstFailedByte) {
     h.console().ShortenWrites(2, 1);  // byte 2 is not written
     EXPECT_EQ(WriteCommand(0x11, 0x22, 0x33, 0x44, 0x55), 0);
     EXPECT_EQ(h.console().HostBytes(), (std::vector<uint8_t>{0x11, 0x22}));
-    EXPECT_EQ(h.Boxes(),
-              (std::vector<Box>{{"WriteCommand", "USB Error: Timeout on data transfer!", Kind::Error}}));
+    EXPECT_EQ(
+        h.Boxes(),
+        (std::vector<Box>{{"WriteCommand", "USB Error: Timeout on data transfer!", Kind::Error}}));
     EXPECT_EQ(WriteCommand(1, 2, 3, 4, 5), 1);
     EXPECT_EQ(RunCode(), 1);
     std::vector<uint8_t> sent = h.console().HostBytes();
@@ -173,8 +231,9 @@ TEST(Link, OpenFailuresAndTheUnopenedLink) {
         Harness h;
         h.console().FailCall(Call::OpenA);
         EXPECT_EQ(OpenPort(), 0);
-        EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!",
-                                                Kind::Error}}));
+        EXPECT_EQ(
+            h.Boxes(),
+            (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}));
         int opensOfB = 0;
         for (const auto& r : h.console().Log())
             if (r.kind == vcon::Record::Open && r.channel == 'B') ++opensOfB;
@@ -185,8 +244,9 @@ TEST(Link, OpenFailuresAndTheUnopenedLink) {
         Harness h;
         h.console().FailCall(Call::OpenB);
         EXPECT_EQ(OpenPort(), 0);
-        EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane B Failed!",
-                                                Kind::Error}}));
+        EXPECT_EQ(
+            h.Boxes(),
+            (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane B Failed!", Kind::Error}}));
         EXPECT_NE(ftHandleA, nullptr);  // channel A stays open
         EXPECT_FALSE(PortIsOpen());
     }

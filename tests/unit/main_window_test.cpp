@@ -17,7 +17,8 @@ namespace {
 std::vector<int> EnabledButtons() {
     std::vector<int> out;
     for (int i = 0; i < CommandCount(); ++i)
-        if (ui::IsEnabled(topHWnd, CommandTable()[i].control)) out.push_back(CommandTable()[i].control);
+        if (ui::IsEnabled(topHWnd, CommandTable()[i].control))
+            out.push_back(CommandTable()[i].control);
     return out;
 }
 
@@ -88,12 +89,18 @@ TEST(MainWindow, ButtonsFollowTheBiosVersion) {
         bool console;
         std::vector<Box> boxes;
     } cases[] = {
-        {"no device", [](vcon::Console& c) { c.FailCall(vcon::Call::OpenA); }, false,
+        {"no device",
+         [](vcon::Console& c) { c.FailCall(vcon::Call::OpenA); },
+         false,
          {{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}},
         {"version 4", [](vcon::Console&) {}, true, {}},
-        {"version 2", [](vcon::Console& c) { c.SetBiosVersion(2); }, true,
+        {"version 2",
+         [](vcon::Console& c) { c.SetBiosVersion(2); },
+         true,
          {{"USB Korvane", "Unrecognized USB Korvane BIOS version detected!", Kind::Error}}},
-        {"version 255", [](vcon::Console& c) { c.SetBiosVersion(255); }, true,
+        {"version 255",
+         [](vcon::Console& c) { c.SetBiosVersion(255); },
+         true,
          {{"USB Korvane", "USB Korvane connect failed!  Try reconnecting.", Kind::Error}}},
     };
     for (const Case& c : cases) {
@@ -141,7 +148,8 @@ TEST(MainWindow, FailedReconnectDisablesTheConsoleCommands) {
     ASSERT_TRUE(h.Run([] { WinMain(Instance{}); }));
     EXPECT_EQ(HWVer, 0u);
     EXPECT_EQ(after, Expected(false));
-    EXPECT_EQ(h.Boxes().back(), (Box{"OpenPort", "USB Error: Open USB Korvane B Failed!", Kind::Error}));
+    EXPECT_EQ(h.Boxes().back(),
+              (Box{"OpenPort", "USB Error: Open USB Korvane B Failed!", Kind::Error}));
 }
 
 TEST(MainWindow, MissingCatalogueClosesTheProgram) {
@@ -149,8 +157,9 @@ TEST(MainWindow, MissingCatalogueClosesTheProgram) {
     int code = -1;
     ASSERT_TRUE(h.Run([&] { code = WinMain(Instance{}); }));
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane", "Unable to open mappers.dat plugin list!",
-                                            Kind::Error}}));
+    EXPECT_EQ(h.Boxes(),
+              (std::vector<Box>{
+                  {"USB Korvane", "Unable to open mappers.dat plugin list!", Kind::Error}}));
     EXPECT_TRUE(h.Exists("USB Korvane.ini"));
     EXPECT_TRUE(ui::Windows().empty());
 }

@@ -98,6 +98,8 @@ TEST(Options, VirtualConsoleSettingsGoToTheirSection) {
     EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane - Options",
                                             "The BIOS version must be a number from 0 to 255!",
                                             ui::BoxKind::Error}}));
-    EXPECT_EQ(h.ReadFile("USB Korvane.ini"), "; mine\n[Virtual Console]\nEnabled=0\nBiosVersion=6\n"
-                                             "Cartridge=" + h.PathOf("carts/demo.nes") + "\n");
+    EXPECT_EQ(h.ReadFile("USB Korvane.ini"),
+              "; mine\n[Virtual Console]\nEnabled=0\nBiosVersion=6\n"
+              "Cartridge=" +
+                  h.PathOf("carts/demo.nes") + "\n");
 }

@@ -89,7 +89,8 @@ TEST(PluginSelector, RemembersTheLastChoicePerType) {
         ui::UserClick(w, kOk);
     });
     ASSERT_TRUE(h.Run([] { EXPECT_EQ(PromptPlugin(0)->name, "NROM"); }));
-    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane", "No plugin selected!", ui::BoxKind::Error}}));
+    EXPECT_EQ(h.Boxes(),
+              (std::vector<Box>{{"USB Korvane", "No plugin selected!", ui::BoxKind::Error}}));
     // The same type again: that category and plugin are selected again.
     h.ChoosePlugin(0, 0);
     ASSERT_TRUE(h.Run([] { PromptPlugin(0); }));
@@ -105,20 +106,24 @@ TEST(PluginSelector, MissingCategoryType) {
         std::string mappers;
     } cases[] = {
         {5, ""},  // no category of that type
-        {0, "44 1 11 24 30 80\n1 3 5\n*         -            2     Run only\n"
-            "Idle      idle.bin     0     Idle\n*         -            1     WRAM\n"},
+        {0,
+         "44 1 11 24 30 80\n1 3 5\n*         -            2     Run only\n"
+         "Idle      idle.bin     0     Idle\n*         -            1     WRAM\n"},
     };
     for (const Case& c : cases) {
         Harness h;
-        if (c.mappers.empty()) h.WriteCatalogue();
-        else h.WriteFile("mappers.dat", c.mappers);
+        if (c.mappers.empty())
+            h.WriteCatalogue();
+        else
+            h.WriteFile("mappers.dat", c.mappers);
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         PluginInfo* chosen = reinterpret_cast<PluginInfo*>(1);
         ASSERT_TRUE(h.Run([&] { chosen = PromptPlugin(c.type); }));
         EXPECT_EQ(chosen, nullptr);
-        EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"Plugin",
-                                                "Unable to locate category - please update MAPPERS.DAT!",
-                                                ui::BoxKind::Error}}));
+        EXPECT_EQ(
+            h.Boxes(),
+            (std::vector<Box>{{"Plugin", "Unable to locate category - please update MAPPERS.DAT!",
+                               ui::BoxKind::Error}}));
     }
 }
 
@@ -142,12 +147,14 @@ TEST(PluginSelector, UserDefinedPlugin) {
          },
          999, "CUSTOM"},
         {"999 skips the board name", [](Harness& h) { h.AnswerPrompt("999"); }, 999, "CUSTOM"},
-        {"no digits", [](Harness& h) {
+        {"no digits",
+         [](Harness& h) {
              h.AnswerPrompt("x");
              h.CancelPrompt();
          },
          0, "CUSTOM"},
-        {"-1 and a name", [](Harness& h) {
+        {"-1 and a name",
+         [](Harness& h) {
              h.AnswerPrompt("-1");
              h.AnswerPrompt("B");
          },

@@ -32,8 +32,9 @@ TEST(Prompt, AnswersCancelsAndLimits) {
         PromptTitle = "Question?\r\nSecond line";
         c.answer(h);
         int result = -1;
-        ASSERT_TRUE(h.Run([&] { result = c.longBox ? PromptLong(ui::kNoWindow) : Prompt(ui::kNoWindow); }))
-            << c.name;
+        ASSERT_TRUE(h.Run([&] {
+            result = c.longBox ? PromptLong(ui::kNoWindow) : Prompt(ui::kNoWindow);
+        })) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(PromptResult, c.promptResult) << c.name;
         EXPECT_TRUE(h.user().ScriptDone()) << c.name;
@@ -72,15 +73,15 @@ TEST(PromptFile, SaveAddsTheDefaultExtensionAndOpenNeedsAFile) {
 
     h.CancelFile();
     ASSERT_TRUE(h.Run([&] {
-        EXPECT_EQ(PromptFile(ui::kNoWindow, {{"All (*.*)", "*.*"}}, &path, &name, nullptr,
-                             "Open", nullptr, 0),
+        EXPECT_EQ(PromptFile(ui::kNoWindow, {{"All (*.*)", "*.*"}}, &path, &name, nullptr, "Open",
+                             nullptr, 0),
                   0);
     }));
     EXPECT_EQ(path, "");
     EXPECT_EQ(name, "");
 
     h.AnswerFile(h.PathOf("missing.bin"));
-    EXPECT_THROW(PromptFile(ui::kNoWindow, {{"All", "*"}}, &path, nullptr, nullptr, "Open",
-                            nullptr, 0),
-                 ui::headless::UnexpectedInteraction);
+    EXPECT_THROW(
+        PromptFile(ui::kNoWindow, {{"All", "*"}}, &path, nullptr, nullptr, "Open", nullptr, 0),
+        ui::headless::UnexpectedInteraction);
 }

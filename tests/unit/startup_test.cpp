@@ -26,8 +26,8 @@ const std::vector<std::string> kNoReplyLines = {
     "Make sure your USB Korvane is plugged in and turned on!",
 };
 
-const std::vector<std::string> kResetNames = {"SetRts", "ClrDtr", "SetDtr", "Modem", "PurgeA",
-                                              "PurgeB"};
+const std::vector<std::string> kResetNames = {"SetRts", "ClrDtr", "SetDtr",
+                                              "Modem",  "PurgeA", "PurgeB"};
 
 }  // namespace
 
@@ -40,8 +40,8 @@ TEST(Startup, IdentifiesTheConsoleAndClosesTheStatusWindowAfterOneSecond) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(HWVer, 4u);
     EXPECT_EQ(h.StatusLines(), (std::vector<std::string>{"Querying USB Korvane BIOS version...",
-                                                          "Waiting for reply...",
-                                                          "USB Korvane identified as version 4."}));
+                                                         "Waiting for reply...",
+                                                         "USB Korvane identified as version 4."}));
     EXPECT_TRUE(h.Boxes().empty());
     EXPECT_EQ(DlgStatus, ui::kNoWindow);
 
@@ -85,8 +85,9 @@ TEST(Startup, NoDeviceLeavesVersionZero) {
     ASSERT_TRUE(h.Run([&] { result = Startup(); }));
     EXPECT_EQ(result, 1);
     EXPECT_EQ(HWVer, 0u);
-    EXPECT_EQ(h.Boxes(),
-              (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}));
+    EXPECT_EQ(
+        h.Boxes(),
+        (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}));
     EXPECT_TRUE(h.StatusLines().empty());
 }
 
@@ -96,14 +97,17 @@ TEST(Startup, UnansweredQueriesWaitForOk) {
         std::function<void(vcon::Console&)> fault;
         std::vector<std::string> transcript;
     } cases[] = {
-        {"no reply", [](vcon::Console& c) { c.DropDeviceByte(0); },
+        {"no reply",
+         [](vcon::Console& c) { c.DropDeviceByte(0); },
          {"line: " + kNoReplyLines[0], "line: " + kNoReplyLines[1], "line: " + kNoReplyLines[2],
           "line: " + kNoReplyLines[3]}},
-        {"request not sent", [](vcon::Console& c) { c.FailCall(vcon::Call::Write); },
+        {"request not sent",
+         [](vcon::Console& c) { c.FailCall(vcon::Call::Write); },
          {"line: Querying USB Korvane BIOS version...", "line: FT STATUS = 4",
           "box: [WriteByteEx] USB Error: Write Failed", "line: Failed to send version request!",
           "line: " + kNoReplyLines[3]}},
-        {"read fails", [](vcon::Console& c) { c.FailCall(vcon::Call::Read); },
+        {"read fails",
+         [](vcon::Console& c) { c.FailCall(vcon::Call::Read); },
          {"line: Querying USB Korvane BIOS version...", "line: Waiting for reply...",
           "box: [ReadByteEx] USB Error: Read Failed", "line: Version reply not received!",
           "line: " + kNoReplyLines[3]}},
@@ -126,8 +130,9 @@ TEST(Startup, MissingCatalogueEndsStartupBeforeTheLink) {
     int result = 1;
     ASSERT_TRUE(h.Run([&] { result = Startup(); }));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane", "Unable to open mappers.dat plugin list!",
-                                            Kind::Error}}));
+    EXPECT_EQ(h.Boxes(),
+              (std::vector<Box>{
+                  {"USB Korvane", "Unable to open mappers.dat plugin list!", Kind::Error}}));
     EXPECT_TRUE(h.console().Log().empty());
     // The window then shuts down: settings are written, no link boxes for the unopened link.
     Shutdown();
@@ -191,7 +196,9 @@ TEST(Startup, SettingsFileKeepsEverythingElseByteForByte) {
         "savecrc=1abc\r\n"
         "; keep me\r\n"
         "PRGPATH=.\r\n"
-        "NESPath=" + std::string(300, 'n') + "\r\n"
+        "NESPath=" +
+        std::string(300, 'n') +
+        "\r\n"
         "SaveFiles=yes\r\n"
         "[Virtual Console]\r\n"
         "BiosVersion=6\r\n";
@@ -199,7 +206,7 @@ TEST(Startup, SettingsFileKeepsEverythingElseByteForByte) {
     ASSERT_TRUE(h.Run([] { Startup(); }));
     EXPECT_EQ(SaveCRC, 1);
     EXPECT_EQ(SaveFiles, 0);
-    EXPECT_EQ(Path_PRG, h.Dir());                            // "." is the program directory
+    EXPECT_EQ(Path_PRG, h.Dir());                                // "." is the program directory
     EXPECT_EQ(Path_NES, h.Dir() + std::string(259, 'n') + "/");  // a path value is cut at 259
     Shutdown();
     EXPECT_EQ(h.ReadFile("USB Korvane.ini"),
@@ -211,16 +218,18 @@ TEST(Startup, SettingsFileKeepsEverythingElseByteForByte) {
               "savecrc=1\r\n"
               "; keep me\r\n"
               "PRGPATH=.\r\n"
-              "NESPath=" + std::string(259, 'n') + "/\r\n"
-              "SaveFiles=0\r\n"
-              "MakeUnif=0\r\n"
-              "CHRPath=Parts/\r\n"
-              "WRAMPath=Finished/\r\n"
-              "CRCPath=CRC/\r\n"
-              "NSFPath=NSF/\r\n"
-              "PluginPath=Plugdone/\r\n"
-              "[Virtual Console]\r\n"
-              "BiosVersion=6\r\n");
+              "NESPath=" +
+                  std::string(259, 'n') +
+                  "/\r\n"
+                  "SaveFiles=0\r\n"
+                  "MakeUnif=0\r\n"
+                  "CHRPath=Parts/\r\n"
+                  "WRAMPath=Finished/\r\n"
+                  "CRCPath=CRC/\r\n"
+                  "NSFPath=NSF/\r\n"
+                  "PluginPath=Plugdone/\r\n"
+                  "[Virtual Console]\r\n"
+                  "BiosVersion=6\r\n");
 }
 
 TEST(Startup, AbsolutePathsElsewhereReadBackTheSame) {
@@ -258,10 +267,12 @@ TEST(Shutdown, ReleasesTheConsoleIntoTheCartridgeAndClosesBothChannels) {
     h.console().ClearLog();
     uint64_t t0 = h.clock().NowUs() / 1000;
     Shutdown();
-    EXPECT_EQ(ControlEvents(h.console()),
-              (std::vector<LineEvent>{{"ClrRts", t0}, {"ClrDtr", t0}, {"SetDtr", t0 + 100},
-                                      {"Modem", t0 + 200}, {"PurgeA", t0 + 200},
-                                      {"PurgeB", t0 + 200}}));
+    EXPECT_EQ(ControlEvents(h.console()), (std::vector<LineEvent>{{"ClrRts", t0},
+                                                                  {"ClrDtr", t0},
+                                                                  {"SetDtr", t0 + 100},
+                                                                  {"Modem", t0 + 200},
+                                                                  {"PurgeA", t0 + 200},
+                                                                  {"PurgeB", t0 + 200}}));
     std::vector<char> closed;
     for (const auto& r : h.console().Log())
         if (r.kind == vcon::Record::Close) closed.push_back(r.channel);
@@ -303,8 +314,9 @@ TEST(Startup, VirtualConsoleChosenBySettings) {
     h.user().ClearEvents();
     ASSERT_TRUE(h.Run([] { Startup(); }));
     EXPECT_EQ(HWVer, 0u);
-    EXPECT_EQ(h.Boxes(),
-              (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}));
+    EXPECT_EQ(
+        h.Boxes(),
+        (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}}));
 }
 
 TEST(Config, RelpathInBothStyles) {
@@ -313,13 +325,13 @@ TEST(Config, RelpathInBothStyles) {
         const char* expected;
     };
     const Case windows[] = {
-        {"C:\\Tools\\App\\Parts\\", "Parts\\"},      {"C:\\Tools\\App\\", "."},
-        {"C:\\Tools\\Other\\", "..\\Other\\"},       {"C:\\Tools\\App2\\Parts\\", "..\\App2\\Parts\\"},
-        {"D:\\Dumps\\", "D:\\Dumps\\"},              {"c:\\tools\\app\\parts\\", "parts\\"},
+        {"C:\\Tools\\App\\Parts\\", "Parts\\"}, {"C:\\Tools\\App\\", "."},
+        {"C:\\Tools\\Other\\", "..\\Other\\"},  {"C:\\Tools\\App2\\Parts\\", "..\\App2\\Parts\\"},
+        {"D:\\Dumps\\", "D:\\Dumps\\"},         {"c:\\tools\\app\\parts\\", "parts\\"},
     };
     const Case posix[] = {
-        {"/opt/tools/app/Parts/", "Parts/"},  {"/opt/tools/app/", "."},
-        {"/opt/tools/other/", "../other/"},   {"/opt/tools/app2/Parts/", "../app2/Parts/"},
+        {"/opt/tools/app/Parts/", "Parts/"},         {"/opt/tools/app/", "."},
+        {"/opt/tools/other/", "../other/"},          {"/opt/tools/app2/Parts/", "../app2/Parts/"},
         {"/opt/Tools/app/x/", "../../Tools/app/x/"},
     };
     for (const Case& c : windows) {

@@ -62,11 +62,11 @@ TEST(StatusWindow, EscapeAndCloseDoNotEndTheWait) {
     OpenStatus(ui::kNoWindow);
     StatusButtonAsync(1);
     EXPECT_EQ(ui::FocusedControl(DlgStatus), kOk);
-    ui::UserClose(DlgStatus);                 // Escape / close request
-    ui::UserClick(DlgStatus, kList);          // any other command
+    ui::UserClose(DlgStatus);         // Escape / close request
+    ui::UserClick(DlgStatus, kList);  // any other command
     EXPECT_EQ(StatButton, 0);
     EXPECT_TRUE(ui::IsWindow(DlgStatus));
-    ui::UserClick(DlgStatus, kOk);            // Enter on the focused OK
+    ui::UserClick(DlgStatus, kOk);  // Enter on the focused OK
     EXPECT_EQ(StatButton, 1);
 }
 

@@ -15,9 +15,22 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 Bytes Image(int mapper, int prg16, int chr8, uint8_t extraFlags6 = 0) {
-    Bytes image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(prg16), static_cast<uint8_t>(chr8),
+    Bytes image = {'N',
+                   'E',
+                   'S',
+                   0x1A,
+                   static_cast<uint8_t>(prg16),
+                   static_cast<uint8_t>(chr8),
                    static_cast<uint8_t>(((mapper & 0x0F) << 4) | extraFlags6),
-                   static_cast<uint8_t>(mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+                   static_cast<uint8_t>(mapper & 0xF0),
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0,
+                   0};
     // Every 1 KiB of PRG and CHR starts with its own index, so a bank shows which it is.
     for (int i = 0; i < prg16 * 16; ++i) {
         image.push_back(static_cast<uint8_t>(i));
@@ -103,11 +116,13 @@ TEST(VirtualCartridge, ImagesItCannotUseOrReadsFlat) {
         {"CHR cut short", Bytes(nrom.begin(), nrom.end() - 1), false, false},
         {"no PRG", Image(0, 0, 1), false, false},
         {"unknown mapper", Image(85, 1, 1), true, true},
-        {"trainer skipped", [] {
+        {"trainer skipped",
+         [] {
              Bytes i = Image(0, 1, 1, 0x04);
              i.insert(i.begin() + 16, 512, 0x77);
              return i;
-         }(), true, false},
+         }(),
+         true, false},
     };
     for (const Case& c : cases) {
         std::string error, note;
@@ -181,6 +196,7 @@ TEST(VirtualConsole, BiosFramesAndResets) {
     EXPECT_EQ(ReadByteSilent(&b), 0);
     h.console().SetPower(true);
     EXPECT_EQ(h.console().CurrentMode(), vcon::Mode::Bios);
-    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"InitPort", "NES is OFF - turn on then hit OK",
-                                            ui::BoxKind::Error}}));
+    EXPECT_EQ(
+        h.Boxes(),
+        (std::vector<Box>{{"InitPort", "NES is OFF - turn on then hit OK", ui::BoxKind::Error}}));
 }

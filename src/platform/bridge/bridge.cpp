@@ -13,8 +13,12 @@ namespace {
 Driver* g_driver = nullptr;
 }
 
-void SetDriver(Driver* driver) { g_driver = driver; }
-Driver* CurrentDriver() { return g_driver; }
+void SetDriver(Driver* driver) {
+    g_driver = driver;
+}
+Driver* CurrentDriver() {
+    return g_driver;
+}
 
 Status OpenByDescription(std::string_view description, HandlePtr* handle) {
     if (!handle) return kInvalidParameter;
@@ -34,10 +38,10 @@ Status Close(HandlePtr handle) {
     return kOk;
 }
 
-#define BRIDGE_CALL(handle, call)                    \
-    do {                                             \
-        if (!(handle)) return kInvalidHandle;        \
-        return (handle)->channel->call;              \
+#define BRIDGE_CALL(handle, call)             \
+    do {                                      \
+        if (!(handle)) return kInvalidHandle; \
+        return (handle)->channel->call;       \
     } while (0)
 
 Status SetTimeouts(HandlePtr h, uint32_t readMs, uint32_t writeMs) {
@@ -55,12 +59,24 @@ Status GetQueueStatus(HandlePtr h, uint32_t* rxBytes) {
     if (rxBytes) *rxBytes = 0;
     BRIDGE_CALL(h, QueueStatus(rxBytes));
 }
-Status GetModemStatus(HandlePtr h, uint32_t* status) { BRIDGE_CALL(h, ModemStatus(status)); }
-Status Purge(HandlePtr h, uint32_t mask) { BRIDGE_CALL(h, Purge(mask)); }
-Status SetRts(HandlePtr h) { BRIDGE_CALL(h, SetRts()); }
-Status ClrRts(HandlePtr h) { BRIDGE_CALL(h, ClrRts()); }
-Status SetDtr(HandlePtr h) { BRIDGE_CALL(h, SetDtr()); }
-Status ClrDtr(HandlePtr h) { BRIDGE_CALL(h, ClrDtr()); }
+Status GetModemStatus(HandlePtr h, uint32_t* status) {
+    BRIDGE_CALL(h, ModemStatus(status));
+}
+Status Purge(HandlePtr h, uint32_t mask) {
+    BRIDGE_CALL(h, Purge(mask));
+}
+Status SetRts(HandlePtr h) {
+    BRIDGE_CALL(h, SetRts());
+}
+Status ClrRts(HandlePtr h) {
+    BRIDGE_CALL(h, ClrRts());
+}
+Status SetDtr(HandlePtr h) {
+    BRIDGE_CALL(h, SetDtr());
+}
+Status ClrDtr(HandlePtr h) {
+    BRIDGE_CALL(h, ClrDtr());
+}
 
 #undef BRIDGE_CALL
 

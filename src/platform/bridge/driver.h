@@ -27,7 +27,7 @@ enum : uint32_t { kPurgeRx = 1, kPurgeTx = 2 };
 
 // One opened channel of the bridge.
 class Channel {
-public:
+  public:
     virtual ~Channel() = default;
     virtual Status SetTimeouts(uint32_t readMs, uint32_t writeMs) = 0;
     // Waits until `size` bytes came or the read time-out passed; a time-out is success with fewer
@@ -46,7 +46,7 @@ public:
 };
 
 class Driver {
-public:
+  public:
     virtual ~Driver() = default;
     // Opens the channel whose description is `description` ("USB Korvane A", "USB Korvane B").
     virtual Status Open(std::string_view description, std::unique_ptr<Channel>* channel) = 0;

@@ -7,13 +7,15 @@ namespace sys {
 namespace {
 
 class RealClock : public Clock {
-public:
+  public:
     uint64_t NowUs() override {
         using namespace std::chrono;
         return static_cast<uint64_t>(
             duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
     }
-    void SleepUs(uint64_t us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+    void SleepUs(uint64_t us) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
 };
 
 RealClock g_real;
@@ -25,11 +27,19 @@ constexpr uint64_t kHookSliceUs = 50'000;
 
 }  // namespace
 
-Clock& CurrentClock() { return *g_clock; }
-void SetClock(Clock* clock) { g_clock = clock ? clock : &g_real; }
-void SetWaitHook(WaitHook hook) { g_hook = hook; }
+Clock& CurrentClock() {
+    return *g_clock;
+}
+void SetClock(Clock* clock) {
+    g_clock = clock ? clock : &g_real;
+}
+void SetWaitHook(WaitHook hook) {
+    g_hook = hook;
+}
 
-uint64_t NowUs() { return g_clock->NowUs(); }
+uint64_t NowUs() {
+    return g_clock->NowUs();
+}
 
 void SleepUs(uint64_t us) {
     if (!g_hook || us <= kHookSliceUs) {
@@ -45,7 +55,9 @@ void SleepUs(uint64_t us) {
     }
 }
 
-void Sleep(unsigned ms) { SleepUs(static_cast<uint64_t>(ms) * 1000); }
+void Sleep(unsigned ms) {
+    SleepUs(static_cast<uint64_t>(ms) * 1000);
+}
 
 void SleepUntilUs(uint64_t us) {
     uint64_t now = NowUs();

@@ -7,7 +7,7 @@
 namespace sys {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Microseconds since an arbitrary fixed start.
     virtual uint64_t NowUs() = 0;
@@ -16,14 +16,14 @@ public:
 
 // Time passes only when someone sleeps on it.
 class VirtualClock : public Clock {
-public:
+  public:
     uint64_t NowUs() override { return now_; }
     void SleepUs(uint64_t us) override { now_ += us; }
     void AdvanceTo(uint64_t us) {
         if (us > now_) now_ = us;
     }
 
-private:
+  private:
     uint64_t now_ = 0;
 };
 
@@ -37,7 +37,9 @@ using WaitHook = void (*)();
 void SetWaitHook(WaitHook hook);
 
 uint64_t NowUs();
-inline uint64_t NowMs() { return NowUs() / 1000; }
+inline uint64_t NowMs() {
+    return NowUs() / 1000;
+}
 void SleepUs(uint64_t us);
 // Sleep in milliseconds, as the client's waits are written.
 void Sleep(unsigned ms);

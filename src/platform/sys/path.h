@@ -8,9 +8,9 @@
 namespace sys {
 
 struct PathStyle {
-    char separator;        // '\\' or '/'
-    bool ignoreCase;       // comparisons without regard to letter case
-    bool drives;           // "C:" prefixes name volumes
+    char separator;   // '\\' or '/'
+    bool ignoreCase;  // comparisons without regard to letter case
+    bool drives;      // "C:" prefixes name volumes
 };
 
 inline constexpr PathStyle kWindowsStyle{'\\', true, true};

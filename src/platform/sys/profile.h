@@ -14,13 +14,13 @@
 namespace sys {
 
 class IniFile {
-public:
+  public:
     // Reads the file; a missing or unreadable file gives an empty document.
     explicit IniFile(std::string path);
 
     bool Has(std::string_view section, std::string_view key) const;
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback, size_t maxChars = 259) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          size_t maxChars = 259) const;
     int GetInt(std::string_view section, std::string_view key, int fallback) const;
 
     void SetString(std::string_view section, std::string_view key, std::string_view value);
@@ -31,10 +31,10 @@ public:
 
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::vector<std::string> lines_;  // without their line ends
-    std::string eol_ = "\n";  // new files get the platform's line end
+    std::string eol_ = "\n";          // new files get the platform's line end
     bool finalEol_ = true;
 };
 

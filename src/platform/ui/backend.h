@@ -26,7 +26,7 @@ enum class Change {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // A window's model exists; the backend may build its screen form. False: it cannot be made.
     virtual bool WindowCreated(Window window) = 0;

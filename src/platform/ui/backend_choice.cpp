@@ -7,7 +7,11 @@ headless::ScriptedUser g_defaultUser;
 Backend* g_backend = &g_defaultUser;
 }  // namespace
 
-Backend& CurrentBackend() { return *g_backend; }
-void SetBackend(Backend* backend) { g_backend = backend ? backend : &g_defaultUser; }
+Backend& CurrentBackend() {
+    return *g_backend;
+}
+void SetBackend(Backend* backend) {
+    g_backend = backend ? backend : &g_defaultUser;
+}
 
 }  // namespace ui

@@ -7,7 +7,7 @@
 namespace ui {
 
 enum class ControlKind {
-    Label,         // static text
+    Label,  // static text
     CenteredLabel,
     GroupBox,
     Button,
@@ -15,7 +15,7 @@ enum class ControlKind {
     CheckBox,
     RadioButton,
     ListBox,
-    Edit,          // single line
+    Edit,  // single line
     MultiLineEdit,
     ReadOnlyText,  // read-only, multi-line, centred
     ProgressBar,
@@ -26,15 +26,15 @@ enum class ControlKind {
 enum : unsigned {
     kBorder = 1u << 0,
     kVScroll = 1u << 1,
-    kNoSelection = 1u << 2,     // list box without selection
-    kNotifySelection = 1u << 3, // list box reports selection changes
+    kNoSelection = 1u << 2,      // list box without selection
+    kNotifySelection = 1u << 3,  // list box reports selection changes
     kNotifyDoubleClick = 1u << 4,
     kDisabled = 1u << 5,
-    kWantReturn = 1u << 6,      // Enter starts a new line in a multi-line field
+    kWantReturn = 1u << 6,  // Enter starts a new line in a multi-line field
     kAutoHScroll = 1u << 7,
     kTabStops = 1u << 8,
-    kSmooth = 1u << 9,          // progress bar
-    kRightAlign = 1u << 10,     // labels
+    kSmooth = 1u << 9,       // progress bar
+    kRightAlign = 1u << 10,  // labels
 };
 
 // Style flags of a window.

@@ -115,7 +115,7 @@ void Pump();
 // While a command runs the main window starts nothing.
 bool IsBusy();
 class BusyScope {
-public:
+  public:
     BusyScope();
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;

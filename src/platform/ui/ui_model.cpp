@@ -127,7 +127,9 @@ void DestroyWindow(Window w) {
     g_windows.erase(w);
 }
 
-bool IsWindow(Window w) { return Find(w) != nullptr; }
+bool IsWindow(Window w) {
+    return Find(w) != nullptr;
+}
 
 const DialogTemplate* TemplateOf(Window w) {
     WindowState* ws = Find(w);
@@ -308,7 +310,9 @@ Answer MessageBox(Window owner, std::string_view text, std::string_view caption,
     return CurrentBackend().ShowMessageBox(owner, text, caption, kind);
 }
 
-void Pump() { CurrentBackend().Pump(); }
+void Pump() {
+    CurrentBackend().Pump();
+}
 
 bool ChooseFile(const FileChooser& chooser, std::string* path) {
     path->clear();
@@ -321,12 +325,22 @@ bool BrowseForFolder(Window owner, const std::string& title, const std::string& 
     return CurrentBackend().BrowseForFolder(owner, title, startDirectory, path);
 }
 
-int RunMessageLoop() { return CurrentBackend().RunMessageLoop(); }
-void PostQuit(int code) { CurrentBackend().PostQuit(code); }
+int RunMessageLoop() {
+    return CurrentBackend().RunMessageLoop();
+}
+void PostQuit(int code) {
+    CurrentBackend().PostQuit(code);
+}
 
-bool IsBusy() { return g_busy > 0; }
-BusyScope::BusyScope() { ++g_busy; }
-BusyScope::~BusyScope() { --g_busy; }
+bool IsBusy() {
+    return g_busy > 0;
+}
+BusyScope::BusyScope() {
+    ++g_busy;
+}
+BusyScope::~BusyScope() {
+    --g_busy;
+}
 
 // --- user actions ---
 
@@ -375,7 +389,9 @@ void UserSetPosition(Window w, int id, int position) {
     Deliver(w, Message{MsgKind::Command, id, kSliderMoved});
 }
 
-void UserClose(Window w) { Deliver(w, Message{MsgKind::Close}); }
+void UserClose(Window w) {
+    Deliver(w, Message{MsgKind::Close});
+}
 
 std::vector<Window> Windows() {
     std::vector<Window> out;

@@ -228,8 +228,8 @@ bool ScriptedUser::TakeFileAnswer(const std::string& what, std::string* answer) 
 }
 
 bool ScriptedUser::ChooseFile(const FileChooser& chooser, std::string* path) {
-    std::string what = std::string(chooser.save ? "the save" : "the open") + " chooser \"" +
-                       chooser.title + "\"";
+    std::string what =
+        std::string(chooser.save ? "the save" : "the open") + " chooser \"" + chooser.title + "\"";
     std::string answer;
     if (!TakeFileAnswer(what, &answer)) return false;
     std::filesystem::path p(answer);

@@ -34,12 +34,12 @@ struct Event {
 // One step of the script.
 struct Step {
     enum Kind {
-        AnswerBox,     // the next question (yes/no, yes/no/cancel) gets `answer`
-        ClickAfter,    // after `pumps` pumps, click `control` in the modeless window `resource`
-        ModalAction,   // act in the modal dialog `resource`
-        AnswerFile,    // the next file chooser or folder browser gets `text` (empty: cancel)
-        LoopAction,    // the message loop runs `act` (e.g. a click on the main window)
-        PumpAction,    // the next pump runs `act` (the user acts while a command waits)
+        AnswerBox,    // the next question (yes/no, yes/no/cancel) gets `answer`
+        ClickAfter,   // after `pumps` pumps, click `control` in the modeless window `resource`
+        ModalAction,  // act in the modal dialog `resource`
+        AnswerFile,   // the next file chooser or folder browser gets `text` (empty: cancel)
+        LoopAction,   // the message loop runs `act` (e.g. a click on the main window)
+        PumpAction,   // the next pump runs `act` (the user acts while a command waits)
     } kind = AnswerBox;
     Answer answer = Answer::Ok;
     int resource = 0;
@@ -52,7 +52,7 @@ struct Step {
 };
 
 class ScriptedUser : public Backend {
-public:
+  public:
     // --- the script ---
     void AnswerQuestion(Answer answer, std::string expectText = {});
     void ClickAfterPumps(int resource, int control, int pumps);
@@ -91,15 +91,15 @@ public:
                           BoxKind kind) override;
     void Pump() override;
     bool ChooseFile(const FileChooser& chooser, std::string* path) override;
-    bool BrowseForFolder(Window owner, const std::string& title,
-                         const std::string& startDirectory, std::string* path) override;
+    bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
+                         std::string* path) override;
     int RunMessageLoop() override;
     void PostQuit(int code) override;
 
     // Tests make window creation fail for a resource (e.g. a status window that cannot open).
     void FailCreationOf(int resource) { failResource_ = resource; }
 
-private:
+  private:
     bool TakeFileAnswer(const std::string& what, std::string* answer);
     [[noreturn]] void Unexpected(const std::string& what);
     int ResourceOf(Window w) const;
