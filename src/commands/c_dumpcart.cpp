@@ -9,6 +9,7 @@
 #include "link/crc32.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
 #include "romfiles/misc.h"
 #include "shell/catalogue.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = FilePtr;
 
 // The longest file name most file systems take, and the longest extension added to the base.
 constexpr size_t kNameMax = 255;

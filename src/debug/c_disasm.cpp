@@ -1,4 +1,5 @@
 #include "debug/c_disasm.h"
+#include "platform/sys/file_ptr.h"
 
 #include <algorithm>
 #include <climits>
@@ -192,10 +193,7 @@ namespace {
 
 constexpr char kCaption[] = "USB Korvane - Disassemble";
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = FilePtr;
 
 int Fail(const char* text) {
     ui::MessageBox(topHWnd, text, kCaption, ui::BoxKind::Error);

@@ -1,4 +1,5 @@
 #include "link/io.h"
+#include "platform/sys/file_ptr.h"
 
 #include <cstdio>
 #include <memory>
@@ -54,10 +55,7 @@ void SetLinkTimeouts() {
     bridge::SetTimeouts(ftHandleA, kReadTimeoutMs, kWriteTimeoutMs);
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = FilePtr;
 
 }  // namespace
 

@@ -8,10 +8,6 @@ namespace {
 constexpr size_t kBlock = 16384;
 }  // namespace
 
-FilePtr OpenFile(const std::string& path, const char* mode) {
-    return FilePtr(fopen(path.c_str(), mode));
-}
-
 int64_t FileLength(FILE* file) {
     long position = ftell(file);
     if (position < 0 || fseek(file, 0, SEEK_END) != 0) return -1;

@@ -7,15 +7,7 @@
 #include <memory>
 #include <string>
 
-struct FileCloser {
-    void operator()(FILE* file) const {
-        if (file) fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// fopen; null when the file cannot be opened.
-FilePtr OpenFile(const std::string& path, const char* mode);
+#include "platform/sys/file_ptr.h"
 
 // The file's length in bytes, or -1 when it cannot be measured; the position is kept.
 int64_t FileLength(FILE* file);
