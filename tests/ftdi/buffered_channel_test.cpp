@@ -137,6 +137,9 @@ struct ReadCase {
     uint64_t minUs, maxUs;  // when the read returns, on the virtual clock
 };
 
+// Test names and failures show the case's name, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadLoopTest : public ChannelTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadLoopTest, ReturnsWhatCameByTheTimeOut) {
