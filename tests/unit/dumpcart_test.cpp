@@ -214,6 +214,15 @@ TEST_F(DumpTest, TheCommandsWordsInOrder) {
     for (const auto& r : h.console().Log())
         if (r.kind == vcon::Record::ProgramStart) programs.push_back(r.text);
     EXPECT_EQ(programs, (std::vector<std::string>{"clear", "dump_nrom"}));
+    // On the wire: load frame, code block and run frame, for clear.bin and then the plugin.
+    Bytes sent = h.console().HostBytes();
+    ASSERT_EQ(sent.size(), 2u * (5 + 1024 + 5));
+    for (size_t at : {size_t{0}, size_t{5 + 1024 + 5}}) {
+        EXPECT_EQ(Bytes(sent.begin() + at, sent.begin() + at + 5),
+                  (Bytes{0x4B, 0x00, 0x04, 0x04, 0xB4}));
+        EXPECT_EQ(Bytes(sent.begin() + at + 5 + 1024, sent.begin() + at + 5 + 1024 + 5),
+                  (Bytes{0x7E, 0x00, 0x04, 0x00, 0xE7}));
+    }
 }
 
 TEST_F(DumpTest, UnifImageFollowsThePluginsLayout) {
