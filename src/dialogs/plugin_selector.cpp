@@ -113,8 +113,9 @@ int DecimalValue(const std::string& text) {
 
 bool InPluginDirectory(const std::string& file) {
     const sys::PathStyle& style = sys::NativeStyle();
-    std::string folder = sys::FullPath(sys::DirectoryOf(file, style), "", style);
-    std::string plugins = sys::FullPath(Path_PLUG, "", style);
+    // A plugin directory typed relative in Options counts from the program directory.
+    std::string folder = sys::FullPath(sys::DirectoryOf(file, style), Path_MAIN, style);
+    std::string plugins = sys::FullPath(Path_PLUG, Path_MAIN, style);
     sys::AddSeparator(folder, style);
     sys::AddSeparator(plugins, style);
     return folder.size() == plugins.size() && sys::PathStartsWith(folder, plugins, style);

@@ -80,6 +80,9 @@ void RunCommand(const CommandRow& row) {
     if (row.reinitLink) InitPort();
     row.run();
     if (row.control == kReconnect) EnableMenus(topHWnd);
+    // Clicks that arrived while the command waited are handled while it still counts as running,
+    // so they start nothing afterwards.
+    FlushPendingInput();
 }
 
 }  // namespace
@@ -147,10 +150,8 @@ int InitInstance(Instance instance) {
 }
 
 int WinMain(Instance instance) {
-    if (!InitInstance(instance)) {
-        // A start-up that failed has destroyed the window and posted the quit already.
-        RunMessageLoop();
-        return 0;
-    }
+    // Without a window (it could not be made, or a failed start-up destroyed it) nothing could
+    // ever end the message loop.
+    if (!InitInstance(instance)) return 0;
     return RunMessageLoop();
 }

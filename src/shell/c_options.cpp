@@ -64,11 +64,11 @@ DialogTemplate MakeTemplate() {
     add({-1, ControlKind::GroupBox, "Virtual console", 4, 190, 260, 52});
     add({kUseVirtual, ControlKind::CheckBox, "Use the virtual console instead of the USB device",
          10, 200, 250, 10});
-    add({-1, ControlKind::Label, "Cartridge:", 4, 215, 48, 8, kRightAlign});
-    add({kCartridge, ControlKind::Edit, "", 56, 213, 196, 12, kBorder | kAutoHScroll});
+    add({-1, ControlKind::Label, "Cartridge:", 8, 215, 52, 8, kRightAlign});
+    add({kCartridge, ControlKind::Edit, "", 62, 213, 190, 12, kBorder | kAutoHScroll});
     add({kCartridgeBrowse, ControlKind::Button, "...", 254, 213, 12, 12});
-    add({-1, ControlKind::Label, "BIOS version:", 0, 229, 52, 8, kRightAlign});
-    add({kBiosVersion, ControlKind::Edit, "", 56, 227, 30, 12, kBorder});
+    add({-1, ControlKind::Label, "BIOS version:", 8, 229, 52, 8, kRightAlign});
+    add({kBiosVersion, ControlKind::Edit, "", 62, 227, 30, 12, kBorder});
     add({1, ControlKind::DefaultButton, "OK", 10, 246, 50, 14});
     add({2, ControlKind::Button, "Cancel", 208, 246, 50, 14});
     return t;

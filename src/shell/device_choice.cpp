@@ -37,9 +37,12 @@ void SelectDriver() {
             g_virtual->SetBiosVersion(config.biosVersion);
             g_virtual->SetVersionText(config.versionText);
             std::string error;
-            if (config.cartridge != g_virtual->CartridgePath() && !config.cartridge.empty() &&
-                !g_virtual->LoadCartridge(config.cartridge, &error))
+            if (config.cartridge.empty()) {
+                if (!g_virtual->CartridgePath().empty()) g_virtual->InsertCartridge(nullptr);
+            } else if (config.cartridge != g_virtual->CartridgePath() &&
+                       !g_virtual->LoadCartridge(config.cartridge, &error)) {
                 ui::MessageBox(topHWnd, error, "USB Korvane", ui::BoxKind::Error);
+            }
         }
         // An image the console could not use, or reads differently, is told at every connection.
         if (!g_virtual->CartridgeNote().empty()) {

@@ -138,7 +138,9 @@ struct ReadCase {
 };
 
 // Test names and failures show the case's name, not its bytes.
-void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReadLoopTest : public ChannelTest, public ::testing::WithParamInterface<ReadCase> {};
 

@@ -124,6 +124,11 @@ TEST_F(QtClientWindows, MainWindowShowsTwentyButtonsAndIgnoresItsCloseBoxWhileBu
                 }
             }
             Screenshot(topHWnd, "main_window");
+            // Escape is Cancel, which the main window does not have: the program goes on.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(main, &escape);
+            EXPECT_TRUE(IsWindow(topHWnd));
+            EXPECT_TRUE(main->isVisible());
             {
                 BusyScope busy;  // a command is running
                 EXPECT_FALSE(main->close());

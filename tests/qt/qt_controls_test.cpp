@@ -406,7 +406,7 @@ TEST_F(QtControls, RadioButtonsFormGroupsOfConsecutiveButtons) {
     Screenshot(w, "radio_groups");
 }
 
-TEST_F(QtControls, KeysEnterPressesTheDefaultButtonEscapeAsksToClose) {
+TEST_F(QtControls, KeysEnterPressesTheDefaultButtonEscapeIsCancel) {
     Window w =
         Open({906,
               "Keys",
@@ -449,15 +449,18 @@ TEST_F(QtControls, KeysEnterPressesTheDefaultButtonEscapeAsksToClose) {
     press(ControlWidget(w, 10), Qt::Key_Return);
     EXPECT_TRUE(Commands().empty());
 
-    // Escape and the close box only ask; the procedure decides, the window stays.
+    // Escape is the Cancel command; the close box is a close request. Both only ask: the
+    // procedure decides, the window stays.
     Received().clear();
     press(dialog, Qt::Key_Escape);
-    EXPECT_EQ(Closes(), 1);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0].control, 2);
+    EXPECT_EQ(Commands()[0].notification, kClicked);
+    EXPECT_EQ(Closes(), 0);
     EXPECT_FALSE(dialog->close());
-    EXPECT_EQ(Closes(), 2);
+    EXPECT_EQ(Closes(), 1);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(IsWindow(w));
-    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(QtControls, FocusFollowsTheModel) {

@@ -5,6 +5,7 @@
 #include "harness.h"
 #include "link/io.h"
 #include "shell/KorvaneW.h"
+#include "shell/device_choice.h"
 #include "shell/globals.h"
 
 using harness::Box;
@@ -13,11 +14,15 @@ using Kind = ui::BoxKind;
 
 namespace {
 
-// Which of the twenty buttons are enabled, in table order.
+// Which of the twenty buttons are enabled, in table order. (During start-up the window exists
+// before topHWnd is set.)
 std::vector<int> EnabledButtons() {
+    ui::Window main = topHWnd;
+    for (ui::Window w : ui::Windows())
+        if (ui::TemplateOf(w)->resource == main_ids::kResource) main = w;
     std::vector<int> out;
     for (int i = 0; i < CommandCount(); ++i)
-        if (ui::IsEnabled(topHWnd, CommandTable()[i].control))
+        if (ui::IsEnabled(main, CommandTable()[i].control))
             out.push_back(CommandTable()[i].control);
     return out;
 }
@@ -186,4 +191,81 @@ TEST(MainWindow, NothingStartsWhileACommandWaitsInTheStatusWindow) {
     EXPECT_EQ(lines[lines.size() - 2], "Retrieving internal version string...");
     EXPECT_EQ(lines.back(), "text");
     EXPECT_TRUE(h.Boxes().empty());
+}
+
+TEST(MainWindow, ConsoleCommandsReinitialiseTheLinkFirst) {
+    Harness h;
+    h.WriteCatalogue();
+    std::vector<std::string> afterOptions, afterNesInfo;
+    std::vector<uint8_t> sent;
+    auto names = [&h] {
+        std::vector<std::string> out;
+        for (const auto& e : harness::ControlEvents(h.console())) out.push_back(e.what);
+        return out;
+    };
+    h.user().InLoop([&](ui::Window) { h.console().ClearLog(); });
+    Click(h, 1006);  // Options: off-line, no power check
+    h.user().InModal(106, [](ui::Window w) { ui::UserClick(w, 2); });
+    h.user().InLoop([&](ui::Window) {
+        afterOptions = names();
+        h.console().ClearLog();
+    });
+    Click(h, 1007);  // NES Info: power check and purges, then the request
+    h.PressStatusOk();
+    h.user().InLoop([&](ui::Window) {
+        afterNesInfo = names();
+        sent = h.console().HostBytes();
+    });
+    CloseMain(h);
+    ASSERT_TRUE(h.Run([] { WinMain(Instance{}); }));
+    EXPECT_TRUE(afterOptions.empty());
+    EXPECT_EQ(afterNesInfo, (std::vector<std::string>{"Modem", "PurgeA", "PurgeB"}));
+    EXPECT_EQ(sent, std::vector<uint8_t>{0xA1});
+}
+
+TEST(MainWindow, ReconnectSwitchesBetweenTheVirtualConsoleAndTheUsbDevice) {
+    Harness h;
+    h.WriteCatalogue();
+    SetDriverOverride(nullptr);
+    h.WriteIni("[Virtual Console]\nEnabled=1\nBiosVersion=6\n");
+    unsigned before = 0;
+    h.user().InLoop([&](ui::Window) {
+        before = HWVer;
+        // Options switched to the USB device (none is attached, and no bridge in this build).
+        h.WriteIni("[Virtual Console]\nEnabled=0\n");
+    });
+    Click(h, 1172);
+    CloseMain(h);
+    ASSERT_TRUE(h.Run([] { WinMain(Instance{}); }));
+    EXPECT_EQ(before, 6u);
+    EXPECT_EQ(HWVer, 0u);
+    EXPECT_EQ(h.Boxes().back(),
+              (Box{"OpenPort", "USB Error: Open USB Korvane A Failed!", Kind::Error}));
+}
+
+namespace {
+// Notes which buttons are enabled when each box appears.
+class ButtonWatcher : public ui::headless::ScriptedUser {
+  public:
+    std::vector<std::vector<int>> atBoxes;
+    ui::Answer ShowMessageBox(ui::Window owner, std::string_view text, std::string_view caption,
+                              ui::BoxKind kind) override {
+        atBoxes.push_back(EnabledButtons());
+        return ScriptedUser::ShowMessageBox(owner, text, caption, kind);
+    }
+};
+}  // namespace
+
+TEST(MainWindow, UnrecognisedVersionIsToldAfterTheButtonsAreEnabled) {
+    Harness h;
+    h.WriteCatalogue();
+    h.console().SetBiosVersion(2);
+    ButtonWatcher watcher;
+    ui::SetBackend(&watcher);
+    watcher.InLoop([](ui::Window) { ui::UserClose(topHWnd); });
+    bool ran = h.Run([] { WinMain(Instance{}); });
+    ui::SetBackend(&h.user());
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(watcher.atBoxes.size(), 1u);
+    EXPECT_EQ(watcher.atBoxes[0], Expected(true));
 }

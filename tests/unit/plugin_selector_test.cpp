@@ -208,3 +208,23 @@ TEST(PluginSelector, UserDefinedFileMustLieInThePluginDirectoryItself) {
     ASSERT_TRUE(h.Run([&] { chosen = PromptPlugin(0); }));
     EXPECT_EQ(chosen, nullptr);
 }
+
+TEST(PluginSelector, DumpsStartAtTheFirstDumpCategory) {
+    Harness h;
+    // Category 0 is a run category; the dump selector must not offer its plugins.
+    h.WriteFile("mappers.dat",
+                "44 1 11 24 30 80\n1 3 5\n"
+                "*         -            2     Run first\n"
+                "Idle      idle.bin     0     Idle\n"
+                "*         -            0     Dumps\n"
+                "NROM      nrom.bin     0     NROM\n");
+    ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
+    Seen seen;
+    Look(h, &seen, [](ui::Window w) { ui::UserClick(w, kOk); });
+    PluginInfo* chosen = nullptr;
+    ASSERT_TRUE(h.Run([&] { chosen = PromptPlugin(0); }));
+    EXPECT_EQ(seen.category, 1);
+    EXPECT_EQ(seen.categories[0], "--------");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->name, "NROM");
+}

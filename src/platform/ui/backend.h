@@ -41,6 +41,8 @@ class Backend {
     virtual Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                                   BoxKind kind) = 0;
     virtual void Pump() = 0;
+    // Input that arrived during waits (which process only non-input events).
+    virtual void FlushPendingInput() {}
     virtual bool ChooseFile(const FileChooser& chooser, std::string* path) = 0;
     virtual bool BrowseForFolder(Window owner, const std::string& title,
                                  const std::string& startDirectory, std::string* path) = 0;

@@ -112,6 +112,9 @@ void PostQuit(int code);
 // --- the pump and the busy flag ---
 // Handles every pending event once (input, painting, the scripted user's next step).
 void Pump();
+// Handles the user input that waits were not allowed to handle (the busy flag decides what it
+// does); nothing else of the scripted user's.
+void FlushPendingInput();
 // While a command runs the main window starts nothing.
 bool IsBusy();
 class BusyScope {

@@ -314,6 +314,10 @@ void Pump() {
     CurrentBackend().Pump();
 }
 
+void FlushPendingInput() {
+    CurrentBackend().FlushPendingInput();
+}
+
 bool ChooseFile(const FileChooser& chooser, std::string* path) {
     path->clear();
     return CurrentBackend().ChooseFile(chooser, path);

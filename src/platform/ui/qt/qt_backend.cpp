@@ -33,6 +33,7 @@ class QtBackend : public Backend {
     Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                           BoxKind kind) override;
     void Pump() override;
+    void FlushPendingInput() override;
     bool ChooseFile(const FileChooser& chooser, std::string* path) override;
     bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
                          std::string* path) override;
@@ -163,6 +164,10 @@ Answer QtBackend::ShowMessageBox(Window owner, std::string_view text, std::strin
 }
 
 void QtBackend::Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtBackend::FlushPendingInput() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -3,7 +3,12 @@
 namespace ui::qt {
 
 QString ToDisplay(std::string_view text) {
+    // Text from the device or from files need not be UTF-8: such text is shown byte for byte as
+    // Latin-1 rather than with replacement characters.
     QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (s.contains(QChar::ReplacementCharacter) &&
+        std::string_view(text).find("\xEF\xBF\xBD") == std::string_view::npos)
+        s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }

@@ -20,6 +20,10 @@
 #include "platform/ui/qt/qt_text.h"
 
 namespace ui::qt {
+
+namespace {
+constexpr int kCancelCommand = 2;
+}  // namespace
 namespace {
 
 // Tabs in list lines stop every 32 dialog units, the list boxes' default.
@@ -460,8 +464,10 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
     UserAction([&] { UserClose(handle_); });
 }
 
+// Escape is the Cancel command (control 2), as dialogs have always had it; the close box is the
+// close request. A window without a Cancel button ignores it.
 void DialogWindow::reject() {
-    UserAction([&] { UserClose(handle_); });
+    UserAction([&] { Deliver(handle_, Message{MsgKind::Command, kCancelCommand, kClicked}); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
@@ -475,7 +481,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        UserAction([&] { UserClose(handle_); });
+        reject();
         return;
     }
     event->ignore();
