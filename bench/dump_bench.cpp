@@ -1,6 +1,7 @@
-// Dump Cart through the virtual console with the bridge's cost model switched on: a 512 KiB PRG,
-// 256 KiB CHR and 8 KiB WRAM stream. Reports the simulated time of the stream against the
-// device's own limit, the driver calls and the host's CPU time per MiB.
+// Dump Cart through the virtual console with the bridge's cost model switched on: an MMC3
+// cartridge of 512 KiB PRG, 256 KiB CHR and 8 KiB battery WRAM, read through its bank switching.
+// Reports the simulated time of the stream against the device's own limit, the driver calls and
+// the host's CPU time per MiB.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -10,23 +11,24 @@
 #include "link/io.h"
 #include "shell/catalogue.h"
 #include "shell/globals.h"
+#include "vcon/cartridge.h"
 
 namespace {
 
-std::vector<uint8_t> Stream() {
-    std::vector<uint8_t> s = {0x01};
-    auto block = [&s](uint8_t type, size_t kb) {
-        uint16_t length = static_cast<uint16_t>(kb * 4);
-        s.insert(s.end(),
-                 {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), type});
-        for (size_t i = 0; i < kb * 1024; ++i) s.push_back(static_cast<uint8_t>(i * 31 + type));
-    };
-    block(1, 512);
-    block(2, 256);
-    block(3, 8);
-    s.insert(s.end(), {0, 0, 0});
-    return s;
+// An iNES image: mapper 4, 32 x 16 KiB PRG, 32 x 8 KiB CHR, battery.
+std::vector<uint8_t> Image() {
+    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 32, 32, 0x42, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint32_t x = 12345;
+    image.resize(16 + 32 * 0x4000 + 32 * 0x2000);
+    for (size_t i = 16; i < image.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        image[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return image;
 }
+
+// Bytes of the stream: mirroring byte, three blocks with their headers, the end block.
+constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 + 8 * 1024 + 3;
 
 double CpuSeconds() {
     timespec t{};
@@ -35,7 +37,7 @@ double CpuSeconds() {
 }
 
 void BM_DumpCart(benchmark::State& state) {
-    const std::vector<uint8_t> stream = Stream();
+    const std::vector<uint8_t> image = Image();
     double simulated = 0, limit = 0, calls = 0, cpu = 0;
     for (auto _ : state) {
         harness::Harness h;
@@ -47,8 +49,9 @@ void BM_DumpCart(benchmark::State& state) {
         h.WriteCatalogue();
         BuildCatalogue(h.PathOf("mappers.dat"), nullptr);
         h.WritePlugin("clear.bin", "clear");
-        h.WritePlugin("nrom.bin", "dump_nrom");
-        h.console().Dump().rawStream = stream;
+        h.WritePlugin("nrom.bin", "dump_mmc3");  // the first dump row of the test catalogue
+        std::string error, note;
+        h.console().InsertCartridge(vcon::Cartridge::FromImage(image, &error, &note));
         h.console().RecordDataBytes(false);
         h.console().Costs().enabled = true;
         OpenPort();
@@ -64,16 +67,16 @@ void BM_DumpCart(benchmark::State& state) {
         if (result != 1) state.SkipWithError("the dump failed");
         uint64_t start = 0, end = 0;
         for (const auto& r : h.console().Log())
-            if (r.kind == vcon::Record::ProgramStart && r.text == "dump_nrom") start = r.timeUs;
+            if (r.kind == vcon::Record::ProgramStart && r.text == "dump_mmc3") start = r.timeUs;
         for (const auto& e : h.user().Events())
             if (e.kind == ui::headless::Event::ListLine && e.text == "Dump complete!")
                 end = e.timeUs;
         simulated = static_cast<double>(end - start) * 1e-6;
-        limit = static_cast<double>(stream.size()) *
+        limit = static_cast<double>(kStreamBytes) *
                 static_cast<double>(h.console().Costs().deviceByteUs) * 1e-6;
         calls = static_cast<double>(h.console().DriverCalls() - callsBefore);
     }
-    const double mib = static_cast<double>(stream.size()) / (1024.0 * 1024.0);
+    const double mib = static_cast<double>(kStreamBytes) / (1024.0 * 1024.0);
     state.counters["simulated_s"] = simulated;
     state.counters["device_limit_s"] = limit;
     state.counters["ratio"] = simulated / limit;

@@ -59,6 +59,7 @@ constexpr PluginFileEntry kPlugins[] = {
     {"dump_unrom.bin", ""},
     {"dump_cnrom.bin", "P00080C00080"},
     {"dump_axrom.bin", ""},
+    {"dump_mmc3.bin", ""},
     // Save-RAM writer and stand-alone plugin.
     {"wramwrite.bin", ""},
     {"idle.bin", ""},
@@ -73,10 +74,11 @@ std::vector<CatalogueCategory> Catalogue() {
          "Cartridge dumpers",
          {
              {"NES-NROM", "dump_nrom.bin", 0, "NROM: 16K or 32K PRG, 8K CHR"},
-             {"NES-SLROM", "dump_mmc1.bin", 1, "MMC1: PRG and CHR of any size"},
+             {"NES-SLROM", "dump_mmc1.bin", 1, "MMC1: up to 512K PRG, 128K CHR"},
              {"NES-UNROM", "dump_unrom.bin", 2, "UNROM: up to 256K PRG, CHR RAM"},
              {"NES-CNROM", "dump_cnrom.bin", 3, "CNROM: 32K PRG, 32K CHR"},
              {"NES-AOROM", "dump_axrom.bin", 7, "AxROM: up to 256K PRG, CHR RAM"},
+             {"NES-TLROM", "dump_mmc3.bin", 4, "MMC3: up to 512K PRG, 256K CHR, WRAM"},
              {"CUSTOM", "custom.bin", kUserDefinedNum, "User-Defined Mapper"},
          }},
         {1,

@@ -52,6 +52,12 @@ bool ResetExchange(DumpState& s) {
 
 enum class BlockResult { Done, Failed, Reported };
 
+BlockResult WriteFailed() {
+    StatusText("Unable to write output file!");
+    StatusOK();
+    return BlockResult::Reported;
+}
+
 BlockResult DumpBlock(DumpState& s, int type, int kb) {
     static const char* const kExtension[] = {"", ".prg", ".chr", ".sav"};
     static const char* const kFormat[] = {"", "Dumping %iK PRG ROM...", "Dumping %iK CHR ROM...",
@@ -71,10 +77,13 @@ BlockResult DumpBlock(DumpState& s, int type, int kb) {
             if (!ReadByte(&byte)) return BlockResult::Failed;
             fputc(byte, file.get());
         }
+        // A full disk must not end in a dump reported as complete.
+        if (ferror(file.get())) return WriteFailed();
         if (s.interval != 0 && ++s.counter >= s.interval && !ResetExchange(s))
             return BlockResult::Failed;
         StatusPercent(k * 100 / kb);
     }
+    if (fflush(file.get()) != 0) return WriteFailed();
     StatusPercent(100);
     StatusText("...done!");
     if (s.report)

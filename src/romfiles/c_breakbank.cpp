@@ -28,14 +28,9 @@ int CMD_BREAKBANK() {
     for (;;) {
         PromptTitle = "Enter bank size (in bytes)";
         if (!Prompt(topHWnd)) return 0;
-        if (!ParseBankSize(PromptResult, &size)) {
-            ui::MessageBox(topHWnd, "You must enter a number!", kCaption, ui::BoxKind::Error);
-        } else if (size <= 0) {
-            ui::MessageBox(topHWnd, "The bank size must be at least 1 byte!", kCaption,
-                           ui::BoxKind::Error);
-        } else {
-            break;
-        }
+        // A size of 0 or below cuts no bank: it counts as no number.
+        if (ParseBankSize(PromptResult, &size) && size > 0) break;
+        ui::MessageBox(topHWnd, "You must enter a number!", kCaption, ui::BoxKind::Error);
     }
 
     OpenStatus(topHWnd);

@@ -32,6 +32,7 @@ std::unique_ptr<Cartridge> Cartridge::FromImage(const std::vector<uint8_t>& imag
     size_t chrBytes = static_cast<size_t>(image[5]) * 0x2000;
     c->mapperNumber_ = (flags6 >> 4) | (flags7 & 0xF0);
     c->battery_ = flags6 & 0x02;
+    c->verticalBit_ = flags6 & 0x01;
     c->mirroring_ = (flags6 & 0x08)   ? Mirroring::FourScreen
                     : (flags6 & 0x01) ? Mirroring::Vertical
                                       : Mirroring::Horizontal;
@@ -96,8 +97,15 @@ void Cartridge::PowerOn() {
     mapper_->Reset();
 }
 
+namespace {
+// Mapper offsets stay in range but for boards smaller than one of their banks.
+size_t InRange(size_t offset, size_t size) {
+    return offset < size ? offset : offset % size;
+}
+}  // namespace
+
 uint8_t Cartridge::CpuRead(uint16_t a) {
-    if (a >= 0x8000) return prg_[mapper_->PrgOffset(a) % prg_.size()];
+    if (a >= 0x8000) return prg_[InRange(mapper_->PrgOffset(a), prg_.size())];
     if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) return wram_[a & 0x1FFF];
     return static_cast<uint8_t>(a >> 8);  // open bus
 }
@@ -111,11 +119,11 @@ void Cartridge::CpuWrite(uint16_t a, uint8_t v) {
 }
 
 uint8_t Cartridge::PpuRead(uint16_t a) {
-    return chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()];
+    return chr_[InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size())];
 }
 
 void Cartridge::PpuWrite(uint16_t a, uint8_t v) {
-    if (chrRam_) chr_[mapper_->ChrOffset(a & 0x1FFF) % chr_.size()] = v;
+    if (chrRam_) chr_[InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size())] = v;
 }
 
 }  // namespace vcon

@@ -29,6 +29,8 @@ class Cartridge {
     bool HasBattery() const { return battery_; }
     bool HasChrRam() const { return chrRam_; }
     Mirroring HeaderMirroring() const { return mirroring_; }
+    // The header's vertical-mirroring bit as it stands, four-screen or not.
+    bool HeaderVerticalBit() const { return verticalBit_; }
     // Mirroring is switched by the mapper at run time (MMC1, AxROM).
     bool MapperControlsMirroring() const;
 
@@ -54,6 +56,7 @@ class Cartridge {
     bool battery_ = false;
     bool chrRam_ = false;
     Mirroring mirroring_ = Mirroring::Horizontal;
+    bool verticalBit_ = false;
     std::unique_ptr<Mapper> mapper_;
 };
 

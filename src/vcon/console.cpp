@@ -301,12 +301,13 @@ void Console::Send(uint8_t byte) {
         ++bytesInLastFrame_;
         at = frame * costs_.frameUs;
     }
-    if (dropAt_.erase(index)) return;
-    if (auto it = delayAt_.find(index); it != delayAt_.end()) {
+    if (!dropAt_.empty() && dropAt_.erase(index)) return;
+    if (auto it = delayAt_.empty() ? delayAt_.end() : delayAt_.find(index); it != delayAt_.end()) {
         at += it->second;
         delayAt_.erase(it);
     }
-    if (auto it = corruptAt_.find(index); it != corruptAt_.end()) {
+    if (auto it = corruptAt_.empty() ? corruptAt_.end() : corruptAt_.find(index);
+        it != corruptAt_.end()) {
         byte = it->second;
         corruptAt_.erase(it);
     }

@@ -74,6 +74,7 @@ struct DumpHooks {
     int unknownTypeAfterBlocks = -1;      // >= 0: a block of unknown type after that many blocks
     int64_t stopAtByte = -1;              // >= 0: the program falls silent before this stream byte
     std::vector<uint8_t> rawStream;       // not empty: sent instead of the cartridge's stream
+    std::map<int, int> intervalBlocks;    // before data block N (key): an interval block (KB)
 };
 
 // Device programs are found by the tag in a plugin's code block: the text "KVCON:" followed by

@@ -42,6 +42,12 @@ void Block(Session& s, uint8_t type, const std::vector<uint8_t>& data, const Dum
         if (hooks.unknownTypeAfterBlocks >= 0 && *blocks == hooks.unknownTypeAfterBlocks) {
             s.stream.insert(s.stream.end(), {0x04, 0x00, 0x09});
         }
+        if (auto it = hooks.intervalBlocks.find(*blocks); it != hooks.intervalBlocks.end()) {
+            uint16_t length = static_cast<uint16_t>(it->second * 4);
+            s.stream.insert(s.stream.end(), {static_cast<uint8_t>(length & 0xFF),
+                                             static_cast<uint8_t>(length >> 8), kInterval});
+            s.events.push_back({Event::NewInterval, s.stream.size(), it->second});
+        }
         size_t n = std::min(per, kb - done);
         uint16_t length = static_cast<uint16_t>(n * 4);
         s.stream.insert(s.stream.end(), {static_cast<uint8_t>(length & 0xFF),
@@ -71,7 +77,7 @@ std::shared_ptr<Session> BuildSession(Console& c, Reader prgReader, Reader chrRe
         return s;
     }
     uint8_t mirroring = 0;
-    if (cart->HeaderMirroring() == Mirroring::Horizontal) mirroring |= 0x01;
+    if (!cart->HeaderVerticalBit()) mirroring |= 0x01;
     if (cart->HeaderMirroring() == Mirroring::FourScreen) mirroring |= 0x02;
     if (mapperMirroring) mirroring |= 0x04;
     s->stream.push_back(mirroring);
@@ -198,6 +204,7 @@ std::vector<uint8_t> Mmc1Prg(Cartridge& c) {
     Mmc1Write(c, 0x8000, 0x1C);  // 16 KiB PRG banks at $8000, 4 KiB CHR banks
     std::vector<uint8_t> out;
     for (size_t bank = 0; bank < PrgSize(c) / 0x4000; ++bank) {
+        Mmc1Write(c, 0xA000, bank >= 16 ? 0x10 : 0x00);  // the 256 KiB half of larger boards
         Mmc1Write(c, 0xE000, static_cast<uint8_t>(bank & 0x0F));
         Append(out, ReadCpu(c, 0x8000, 0x4000));
     }
@@ -214,6 +221,27 @@ std::vector<uint8_t> Mmc1Chr(Cartridge& c) {
     return out;
 }
 
+std::vector<uint8_t> Mmc3Prg(Cartridge& c) {
+    std::vector<uint8_t> out;
+    for (size_t bank = 0; bank < PrgSize(c) / 0x2000; ++bank) {
+        c.CpuWrite(0x8000, 6);  // R6 at $8000
+        c.CpuWrite(0x8001, static_cast<uint8_t>(bank));
+        Append(out, ReadCpu(c, 0x8000, 0x2000));
+    }
+    c.CpuWrite(0xA001, 0x80);  // WRAM on for the save block
+    return out;
+}
+
+std::vector<uint8_t> Mmc3Chr(Cartridge& c) {
+    std::vector<uint8_t> out;
+    for (size_t bank = 0; bank < ChrSize(c) / 0x400; ++bank) {
+        c.CpuWrite(0x8000, 2);  // R2 at PPU $1000
+        c.CpuWrite(0x8001, static_cast<uint8_t>(bank));
+        Append(out, ReadPpu(c, 0x1000, 0x400));
+    }
+    return out;
+}
+
 }  // namespace
 
 void RegisterDumpPrograms() {
@@ -222,6 +250,7 @@ void RegisterDumpPrograms() {
     RegisterProgram("dump_unrom", [](Console& c) { return RunDump(c, UnromPrg, NromChr, false); });
     RegisterProgram("dump_axrom", [](Console& c) { return RunDump(c, AxromPrg, NromChr, true); });
     RegisterProgram("dump_mmc1", [](Console& c) { return RunDump(c, Mmc1Prg, Mmc1Chr, true); });
+    RegisterProgram("dump_mmc3", [](Console& c) { return RunDump(c, Mmc3Prg, Mmc3Chr, true); });
 }
 
 void ClearDumpSession(Console& c) {

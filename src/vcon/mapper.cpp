@@ -61,7 +61,9 @@ class Mmc1 : public Mapper {
         }
     }
     uint32_t PrgOffset(uint16_t a) const override {
-        uint32_t banks = PrgBanks16();
+        // Boards with 512 KiB take the 256 KiB half from bit 4 of the first CHR register.
+        uint32_t banks = PrgBanks16() > 16 ? 16 : PrgBanks16();
+        uint32_t outer = PrgBanks16() > 16 && (chr0_ & 0x10) ? 16 : 0;
         uint32_t bank;
         uint32_t mode = (control_ >> 2) & 3;
         if (mode < 2) {
@@ -71,7 +73,7 @@ class Mmc1 : public Mapper {
         } else {
             bank = a < 0xC000 ? (prg_ & 0x0F) % banks : banks - 1;
         }
-        return bank * 0x4000 + (a & 0x3FFF);
+        return (outer + bank) * 0x4000 + (a & 0x3FFF);
     }
     uint32_t ChrOffset(uint16_t a) const override {
         uint32_t banks = ChrBanks4();
@@ -134,6 +136,65 @@ class Axrom : public Mapper {
 
   private:
     uint8_t bank_ = 0;
+};
+
+// MMC3 (4): 8 KiB PRG banks (two switchable, the last two fixed, swappable by mode), 1 and
+// 2 KiB CHR banks, WRAM enable. Its scanline IRQ plays no part in reading the cartridge.
+class Mmc3 : public Mapper {
+  public:
+    using Mapper::Mapper;
+    void Reset() override {
+        select_ = 0;
+        for (auto& r : regs_) r = 0;
+        wram_ = 0x80;
+    }
+    void Write(uint16_t a, uint8_t v) override {
+        switch (a & 0xE001) {
+            case 0x8000:
+                select_ = v;
+                break;
+            case 0x8001:
+                regs_[select_ & 7] = v;
+                break;
+            case 0xA001:
+                wram_ = v;
+                break;
+            default:
+                break;
+        }
+    }
+    uint32_t PrgOffset(uint16_t a) const override {
+        uint32_t banks = PrgBanks16() * 2;
+        uint32_t slot = (a - 0x8000) / 0x2000;
+        uint32_t bank;
+        bool swapped = select_ & 0x40;
+        if (slot == 1)
+            bank = regs_[7];
+        else if (slot == 3)
+            bank = banks - 1;
+        else if ((slot == 0) != swapped)
+            bank = regs_[6];
+        else
+            bank = banks - 2;
+        return (bank % banks) * 0x2000 + (a & 0x1FFF);
+    }
+    uint32_t ChrOffset(uint16_t a) const override {
+        uint32_t banks = ChrBanks4() * 4;
+        uint32_t slot = (a / 0x400) ^ ((select_ & 0x80) ? 4 : 0);
+        uint32_t bank;
+        if (slot < 4)
+            bank = (regs_[slot / 2] & 0xFE) + (slot & 1);
+        else
+            bank = regs_[slot - 2];
+        return (bank % banks) * 0x400 + (a & 0x3FF);
+    }
+    bool ControlsMirroring() const override { return true; }
+    bool WramEnabled() const override { return wram_ & 0x80; }
+
+  private:
+    uint8_t select_ = 0;
+    uint8_t regs_[8] = {};
+    uint8_t wram_ = 0x80;
 };
 
 }  // namespace

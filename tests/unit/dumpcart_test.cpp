@@ -75,7 +75,7 @@ const char* const kRows[][3] = {
     {"NES-NROM-256", "dump_nrom.bin", "0"}, {"NES-CNROM", "dump_cnrom.bin", "3"},
     {"NES-UNROM", "dump_unrom.bin", "2"},   {"NES-SNROM", "dump_mmc1.bin", "1"},
     {"NES-AOROM", "dump_axrom.bin", "7"},   {"RAW-ONLY", "dump_nrom.bin", "999"},
-    {"UNIF-ONLY", "dump_nrom.bin", "-1"},
+    {"UNIF-ONLY", "dump_nrom.bin", "-1"},   {"NES-TLROM", "dump_mmc3.bin", "4"},
 };
 
 class DumpTest : public ::testing::Test {
@@ -94,7 +94,7 @@ class DumpTest : public ::testing::Test {
         h.WriteFile("mappers.dat", mappers);
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         h.WritePlugin("clear.bin", "clear");
-        for (const char* tag : {"dump_nrom", "dump_unrom", "dump_mmc1", "dump_axrom"})
+        for (const char* tag : {"dump_nrom", "dump_unrom", "dump_mmc1", "dump_axrom", "dump_mmc3"})
             h.WritePlugin(std::string(tag) + ".bin", tag);
         h.WritePlugin("dump_cnrom.bin", "dump_cnrom", "P00080C00080");
         ASSERT_EQ(OpenPort(), 1);
@@ -300,6 +300,83 @@ TEST_F(DumpTest, EdgeCasesOfTheStream) {
             EXPECT_FALSE(h.Exists("Finished/game.nes"));
         }
     }
+}
+
+TEST_F(DumpTest, FourScreenImagesComeBackAsTheyWent) {
+    Bytes image = Image({"NROM four-screen", 0, 1, 1, false, false, 0});
+    image[6] |= 0x08;
+    Insert(image);
+    Script(0);
+    h.PressStatusOk();
+    ASSERT_EQ(Dump(), 1);
+    EXPECT_TRUE(File("Finished/game.nes") == image);
+}
+
+TEST_F(DumpTest, RawOnlyAndTheFilesThatAreNeverDeleted) {
+    Insert(Image({"NROM battery", 0, 1, 1, true, true, 0}));
+    SaveCRC = 1;
+    SaveFiles = 0;
+    Script(5);  // mapper 999: raw files only, none deleted
+    h.PressStatusOk();
+    ASSERT_EQ(Dump(), 1);
+    for (const char* f : {"Parts/game.prg", "Chars/game.chr", "Saves/game.sav", "CRC/game.txt"})
+        EXPECT_TRUE(h.Exists(f)) << f;
+    EXPECT_FALSE(h.Exists("Finished/game.nes"));
+    // With an image built and SaveFiles 0, the raw PRG and CHR go; the .sav and the report stay.
+    h.user().ClearEvents();
+    Script(0);
+    h.PressStatusOk();
+    h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");
+    ASSERT_EQ(Dump(), 1);
+    EXPECT_FALSE(h.Exists("Parts/game.prg"));
+    EXPECT_FALSE(h.Exists("Chars/game.chr"));
+    EXPECT_TRUE(h.Exists("Saves/game.sav"));
+    EXPECT_TRUE(h.Exists("CRC/game.txt"));
+}
+
+TEST_F(DumpTest, AnIntervalBlockOfZeroStopsResetsAndTheCounterKeepsItsValue) {
+    // 16 KB PRG and 8 KB CHR in 4 KB blocks (PRG 0-3, CHR 4-5). Interval 8 first; after the
+    // first 4 KB it is turned off (counter 4); before the last PRG block it is 8 again: the
+    // counter reaches 8 after 4 more KB (KB 16), then again at KB 24.
+    Bytes image = Image({"NROM", 0, 1, 1, false, true, 0});
+    Insert(image);
+    h.console().Dump().splitKB = 4;
+    h.console().Dump().firstIntervalKB = 8;
+    h.console().Dump().intervalBlocks = {{1, 0}, {3, 8}};
+    SaveFiles = 1;
+    Script(5);
+    h.PressStatusOk();
+    ASSERT_EQ(Dump(), 1);
+    std::vector<std::string> lines = h.StatusLines();
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Resetting USB Korvane as requested by plugin..."),
+        2);
+    // Each 4 KB block replaces the file of the one before: the last CHR block is what is left.
+    EXPECT_TRUE(File("Chars/game.chr") == Bytes(image.end() - 0x1000, image.end()));
+}
+
+TEST_F(DumpTest, PluginThatCannotBeLoaded) {
+    for (const char* missing : {"clear.bin", "dump_nrom.bin"}) {
+        SCOPED_TRACE(missing);
+        h.user().ClearEvents();
+        std::remove(h.PathOf(std::string("Plugdone/") + missing).c_str());
+        Script(0);
+        ASSERT_EQ(Dump(), 0);
+        EXPECT_EQ(
+            h.Boxes(),
+            (std::vector<Box>{{"LoadPlugin", "Failed to open plugin file!", ui::BoxKind::Error}}));
+        EXPECT_EQ(DlgStatus, ui::kNoWindow);
+        EXPECT_FALSE(h.Exists("Parts/game.prg"));
+        h.WritePlugin("clear.bin", "clear");
+    }
+}
+
+TEST_F(DumpTest, StoppingAtAByteIsAReadTimeout) {
+    Insert(Image({"NROM", 0, 1, 1, false, true, 0}));
+    h.console().Dump().stopAtByte = 4 + 100;
+    Script(0);
+    ASSERT_EQ(Dump(), 0);
+    EXPECT_EQ(h.ReadFile("Parts/game.prg").size(), 100u);
 }
 
 TEST_F(DumpTest, TwoPrgBlocksReplaceTheFileAndGiveTwoReportLines) {
@@ -508,6 +585,17 @@ TEST_F(DumpTest, FilesThatCannotBeCreated) {
               1);
     EXPECT_EQ(lines.back(), "Unable to open output file!");
     EXPECT_EQ(h.ReadFile("Parts/game.prg").size(), 16384u);  // the PRG block is kept
+}
+
+TEST_F(DumpTest, ARawFileThatCannotBeWrittenIsNoSuccess) {
+    Insert(Image({"NROM", 0, 1, 1, false, true, 0}));
+    std::filesystem::create_symlink("/dev/full", h.PathOf("Parts/game.prg"));
+    Script(0);
+    h.PressStatusOk();
+    ASSERT_EQ(Dump(), 0);
+    EXPECT_EQ(h.StatusLines().back(), "Unable to write output file!");
+    EXPECT_FALSE(h.Exists("Finished/game.nes"));
+    EXPECT_TRUE(h.Boxes().empty());
 }
 
 TEST_F(DumpTest, UnknownBlockTypeAborts) {

@@ -132,7 +132,7 @@ TEST_F(PluginSetCatalogue, EveryListedPluginExistsAndDumpersCarryLayoutRecords) 
         }
     }
     // One dump plugin for each mapper model of the virtual console.
-    EXPECT_EQ(dump_mappers, (std::set<int>{0, 1, 2, 3, 7}));
+    EXPECT_EQ(dump_mappers, (std::set<int>{0, 1, 2, 3, 4, 7}));
 }
 
 TEST(PluginSet, DemoCartridgeStartsItsProgram) {

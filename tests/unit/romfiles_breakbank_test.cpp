@@ -120,8 +120,8 @@ TEST_F(BreakBankTest, AnswersThatAreNoBankSize) {
     } cases[] = {
         {"abc", "You must enter a number!"},
         {"   ", "You must enter a number!"},
-        {"0", "The bank size must be at least 1 byte!"},
-        {"-8192", "The bank size must be at least 1 byte!"},
+        {"0", "You must enter a number!"},
+        {"-8192", "You must enter a number!"},
     };
     h.WriteFile("in/x.prg", Pattern(16, 6));
     for (const auto& c : cases) {
