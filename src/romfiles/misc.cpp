@@ -48,7 +48,9 @@ bool OpenRawFiles(const std::string& base, RawFiles* raw) {
     }
     raw->chr = OpenFile(raw->chrPath, "rb");
     if (raw->chr) raw->chrLength = FileLength(raw->chr.get());
-    if (raw->chr && raw->chrLength < 0) {
+    // Only a CHR file that is not there means CHR RAM; one that is there but cannot be read
+    // must not give an image without its CHR.
+    if ((!raw->chr && sys::FileExists(raw->chrPath)) || (raw->chr && raw->chrLength < 0)) {
         ErrorBox("Unable to open CHR file:\n" + raw->chrPath);
         return false;
     }
@@ -262,11 +264,16 @@ int WriteUNIF(const std::string& base, const std::string& board, int battery, in
                  (raw.prgLength > UINT32_MAX ? raw.prgPath : raw.chrPath));
         return 0;
     }
+    // A plugin text that is no layout (a note, padding, records broken by line ends) must not cost
+    // the user the image: the files then go in whole, as without a layout, and the user is told.
     ChipLayout layout = ReadChipLayout(ROMstring);
     if (!layout.bad.empty()) {
-        ErrorBox("The chip layout record \"" + layout.bad +
-                 "\" of the plugin loaded last cannot be read.\nNo UNIF image was written.");
-        return 0;
+        ui::MessageBox(topHWnd,
+                       "The chip layout record \"" + layout.bad +
+                           "\" of the plugin loaded last cannot be read.\nThe UNIF image holds the "
+                           "whole PRG and CHR files as single chunks.",
+                       kCaption, ui::BoxKind::Warning);
+        layout.records.clear();
     }
     if (!LayoutFits(layout, raw)) return 0;
 

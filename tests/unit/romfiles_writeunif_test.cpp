@@ -217,8 +217,6 @@ TEST_F(WriteUnifTest, LayoutsThatCannotBeWrittenAreRefused) {
         {"P00040P10041", true, "asks for 33024 bytes"},
         {"C00021", true, "asks for 8448 bytes, but the file holds only 8192"},
         {"C00020", false, "asks for CHR data, but there is no CHR file"},
-        {"X00080", true, "record \"X00080\""},
-        {"P00080CA0020", true, "record \"CA0020\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -234,6 +232,26 @@ TEST_F(WriteUnifTest, LayoutsThatCannotBeWrittenAreRefused) {
         EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << boxes[0].text;
         EXPECT_EQ(romtest::FilesIn(Path_PRG), Ids{"game.prg"});
         h.WriteFile("chr/game.chr", chr);
+    }
+}
+
+// A text that is no layout: the files go in whole, and the user is told once.
+TEST_F(WriteUnifTest, UnreadableLayoutsFallBackToWholeChunks) {
+    for (const char* layout : {"X00080", "P00080CA0020", "P00080\r\nC00040"}) {
+        SCOPED_TRACE(layout);
+        ROMstring = layout;
+        h.user().ClearEvents();
+        for (int i = 0; i < 3; ++i) h.CancelPrompt();
+        h.CancelLongPrompt();
+        EXPECT_EQ(Write(), 1);
+        std::vector<harness::Box> boxes = h.Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].kind, ui::BoxKind::Warning);
+        EXPECT_NE(boxes[0].text.find("cannot be read"), std::string::npos) << boxes[0].text;
+        std::vector<std::string> ids = Image().Ids();
+        ASSERT_GE(ids.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(ids.end() - 4, ids.end()),
+                  (std::vector<std::string>{"PCK0", "CCK0", "PRG0", "CHR0"}));
     }
 }
 
