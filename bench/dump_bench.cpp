@@ -6,11 +6,11 @@
 
 #include <ctime>
 
-#include "commands/commands.h"
+#include "commands/console_commands.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/catalogue.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
 #include "vcon/cartridge.h"
 
 namespace {

@@ -4,16 +4,18 @@
 #include <memory>
 #include <string>
 
-#include "commands/commands.h"
-#include "dialogs/miscdialogs.h"
-#include "link/crc32.h"
+#include "commands/console_commands.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
+#include "state/crc32.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
 #include "romfiles/misc.h"
-#include "shell/catalogue.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
 
 namespace {
 

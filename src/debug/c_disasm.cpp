@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "platform/sys/files.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace disasm {
 namespace {

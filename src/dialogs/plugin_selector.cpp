@@ -2,10 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
 #include "platform/sys/path.h"
-#include "shell/catalogue.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
 
 using namespace ui;
 using namespace plugin_ids;

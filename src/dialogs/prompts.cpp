@@ -1,7 +1,7 @@
 // The two question boxes and the file chooser call.
 #include <string>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "platform/sys/path.h"
 
 using namespace ui;

@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "platform/sys/clock.h"
 
 using namespace ui;

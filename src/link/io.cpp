@@ -5,16 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "platform/sys/clock.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 using namespace link_values;
 
 bridge::HandlePtr ftHandleA = nullptr;
 bridge::HandlePtr ftHandleB = nullptr;
 bridge::Status ftStatus = 0;
-std::string ROMstring;
 
 namespace {
 

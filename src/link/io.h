@@ -11,9 +11,6 @@ extern bridge::HandlePtr ftHandleA;
 extern bridge::HandlePtr ftHandleB;
 // Status of the last driver call (0 = success).
 extern bridge::Status ftStatus;
-// The text after the code block of the plugin file last loaded: its chip-layout records.
-// At most 255 characters.
-extern std::string ROMstring;
 
 int OpenPort();
 void ClosePort();

@@ -1,10 +1,11 @@
 // Break Banks: cuts a raw ROM file into equal banks, one file per bank, next to the input.
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
 #include "romfiles/answers.h"
-#include "romfiles/commands.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/file_io.h"
 #include "romfiles/names.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace {
 constexpr const char* kCaption = "USB Korvane - Break Banks";

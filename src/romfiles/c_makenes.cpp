@@ -1,10 +1,10 @@
 // Make .NES: builds a .nes image from raw PRG and CHR files lying together in one directory.
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "romfiles/answers.h"
-#include "romfiles/commands.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace {
 constexpr const char* kCaption = "USB Korvane - Make .NES";

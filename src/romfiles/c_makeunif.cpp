@@ -1,11 +1,12 @@
 // Make .UNIF: builds a UNIF image for a chosen board from raw PRG and CHR files lying together in
 // one directory. The chip layout is that of the plugin loaded last in this run.
-#include "dialogs/miscdialogs.h"
-#include "romfiles/commands.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
-#include "shell/catalogue.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
 
 namespace {
 constexpr const char* kCaption = "USB Korvane - Make UNIF";

@@ -1,13 +1,13 @@
 // Split .NES: cuts an iNES image into its raw PRG and CHR files in the configured directories.
 #include <cstring>
 
-#include "dialogs/miscdialogs.h"
-#include "romfiles/commands.h"
+#include "dialogs/prompts.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/file_io.h"
 #include "romfiles/formats.h"
 #include "romfiles/misc.h"
 #include "romfiles/names.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace {
 constexpr const char* kCaption = "USB Korvane - Split .NES";

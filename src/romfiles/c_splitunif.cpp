@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "dialogs/miscdialogs.h"
-#include "romfiles/commands.h"
+#include "dialogs/prompts.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/file_io.h"
 #include "romfiles/formats.h"
 #include "romfiles/misc.h"
 #include "romfiles/names.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace {
 constexpr const char* kCaption = "USB Korvane - Split UNIF";

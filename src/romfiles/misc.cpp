@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogs/miscdialogs.h"
-#include "link/crc32.h"
-#include "link/io.h"
+#include "dialogs/prompts.h"
+#include "state/crc32.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "romfiles/answers.h"
 #include "romfiles/chip_layout.h"
 #include "romfiles/file_io.h"
 #include "romfiles/formats.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/sys/path.h"
 #include "romfiles/names.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 RedirectedPaths::RedirectedPaths() : prg_(Path_PRG), chr_(Path_CHR), nes_(Path_NES) {}
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "commands/commands.h"
+#include "commands/console_commands.h"
 #include "debug/c_disasm.h"
 #include "link/io.h"
-#include "romfiles/commands.h"
-#include "shell/commands.h"
+#include "romfiles/file_tools.h"
+#include "shell/shell_commands.h"
 #include "shell/config.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 using namespace ui;
 using namespace main_ids;

@@ -1,10 +1,10 @@
 // "NES Info": the BIOS's version text.
 #include <string>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "link/io.h"
-#include "shell/commands.h"
-#include "shell/globals.h"
+#include "shell/shell_commands.h"
+#include "state/settings.h"
 
 int CMD_NESINFO() {
     OpenStatus(topHWnd);

@@ -1,11 +1,11 @@
 // "Options": the directories, the switches and the virtual console's set-up.
 #include <string>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "platform/sys/profile.h"
-#include "shell/commands.h"
+#include "shell/shell_commands.h"
 #include "shell/config.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 #include "vcon/config.h"
 
 using namespace ui;

@@ -1,9 +1,9 @@
 // "Reconnect USB": close and reopen the link, then identify the console again.
 #include "link/io.h"
-#include "shell/commands.h"
+#include "shell/shell_commands.h"
 #include "shell/config.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 int CMD_RECONNECT() {
     ClosePort();

@@ -3,29 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/miscdialogs.h"
-#include "link/crc32.h"
+#include "dialogs/status_window.h"
+#include "state/crc32.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
-
-std::string Path_MAIN;
-std::string Path_PRG;
-std::string Path_CHR;
-std::string Path_WRAM;
-std::string Path_NES;
-std::string Path_CRC;
-std::string Path_NSF;
-std::string Path_PLUG;
-int SaveCRC = 0;
-int SaveFiles = 0;
-int MakeUnif = 0;
-unsigned HWVer = 0;
-ui::Window topHWnd = ui::kNoWindow;
+#include "state/settings.h"
 
 namespace {
 

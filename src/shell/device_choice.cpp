@@ -3,7 +3,7 @@
 #include "platform/bridge/bridge.h"
 #include "platform/sys/profile.h"
 #include "shell/config.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
 

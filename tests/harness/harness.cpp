@@ -7,13 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
 #include "link/io.h"
 #include "platform/bridge/bridge.h"
 #include "platform/sys/progpath.h"
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 #include "vcon/console.h"
 
 namespace harness {

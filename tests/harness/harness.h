@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/sys/clock.h"
-#include "platform/ui/headless/headless.h"
+#include "headless.h"
 #include "vcon/console.h"
 
 namespace harness {

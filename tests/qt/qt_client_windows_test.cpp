@@ -8,14 +8,16 @@
 #include <QPushButton>
 #include <set>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
 #include "harness.h"
 #include "link/io.h"
 #include "qt_test_support.h"
 #include "shell/KorvaneW.h"
-#include "shell/catalogue.h"
-#include "shell/commands.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "shell/shell_commands.h"
+#include "state/settings.h"
 
 using namespace ui;
 using namespace qt_test;

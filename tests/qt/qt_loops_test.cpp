@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "platform/sys/clock.h"
-#include "platform/ui/headless/headless.h"
+#include "headless.h"
 #include "qt_test_support.h"
 
 using namespace ui;
@@ -223,8 +223,9 @@ TEST(QtApplication, RunsTheClientWithTheQtBackendAndTheWaitHook) {
     EXPECT_TRUE(g_clientRan);
     EXPECT_TRUE(g_qtInstalled);
     EXPECT_TRUE(g_timerFired) << "the wait hook did not process events during the sleep";
-    // Afterwards the default backend is back.
-    EXPECT_NE(dynamic_cast<ui::headless::ScriptedUser*>(&ui::CurrentBackend()), nullptr);
+    // Afterwards the default backend is back: it shows nothing and refuses every question.
+    EXPECT_EQ(ui::MessageBox(ui::kNoWindow, "text", "caption", ui::BoxKind::YesNo),
+              ui::Answer::Cancel);
 }
 
 }  // namespace

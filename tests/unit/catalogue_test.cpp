@@ -1,4 +1,4 @@
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

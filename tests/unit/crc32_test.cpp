@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "link/crc32.h"
+#include "state/crc32.h"
 
 namespace {
 struct Closer {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "debug/c_disasm.h"
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "harness.h"
 #include "platform/ui/backend.h"
 

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "commands/commands.h"
-#include "dialogs/miscdialogs.h"
+#include "commands/console_commands.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 #include "shell/config.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 #include "vcon/cartridge.h"
 
 using harness::Box;

@@ -2,10 +2,10 @@
 // failure with its box.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 using harness::Box;
 using harness::ControlEvents;

@@ -1,12 +1,11 @@
 // The main window end to end: start-up, buttons from the BIOS version, commands, close.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
 #include "harness.h"
 #include "link/io.h"
 #include "shell/KorvaneW.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 using harness::Box;
 using harness::Harness;

@@ -1,11 +1,11 @@
 // "NES Info" against the virtual console's BIOS.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/commands.h"
-#include "shell/globals.h"
+#include "shell/shell_commands.h"
+#include "state/settings.h"
 
 using harness::Harness;
 

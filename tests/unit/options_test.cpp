@@ -3,8 +3,8 @@
 
 #include "harness.h"
 #include "platform/sys/profile.h"
-#include "shell/commands.h"
-#include "shell/globals.h"
+#include "shell/shell_commands.h"
+#include "state/settings.h"
 
 using harness::Box;
 using harness::Harness;

@@ -1,10 +1,11 @@
 // The plugin selector over a catalogue, and the user-defined plugin flow.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
+#include "dialogs/plugin_selector.h"
 #include "harness.h"
-#include "shell/catalogue.h"
-#include "shell/globals.h"
+#include "state/catalogue.h"
+#include "state/settings.h"
 
 using harness::Box;
 using harness::Harness;

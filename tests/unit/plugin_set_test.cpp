@@ -1,6 +1,6 @@
 // The plugin set generated for the virtual console at build time, read the way the client
 // (catalogue, plugin loader, UNIF writer) and the virtual console (device program tag) read it.
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The question boxes and the file chooser call.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/prompts.h"
 #include "harness.h"
 
 using harness::Harness;

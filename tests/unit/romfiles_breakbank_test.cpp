@@ -2,8 +2,9 @@
 // progress, and the answers it refuses.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
-#include "romfiles/commands.h"
+#include "dialogs/status_window.h"
+#include "dialogs/prompts.h"
+#include "romfiles/file_tools.h"
 #include "romfiles_testkit.h"
 
 using romtest::Pattern;

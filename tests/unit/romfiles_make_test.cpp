@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "romfiles/commands.h"
+#include "romfiles/file_tools.h"
 #include "romfiles_testkit.h"
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 
 using romtest::Pattern;
 using Ids = std::vector<std::string>;

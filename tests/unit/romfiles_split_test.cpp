@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "romfiles/commands.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"
 

@@ -15,7 +15,7 @@
 #include "harness.h"
 #include "link/io.h"
 #include "platform/sys/files.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 namespace romtest {
 

@@ -3,13 +3,13 @@
 
 #include <sys/stat.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 #include "shell/config.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 
 using harness::Box;
 using harness::ControlEvents;

@@ -1,7 +1,7 @@
 // The status window: lines, progress, the OK wait and its flag.
 #include <gtest/gtest.h>
 
-#include "dialogs/miscdialogs.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 
 using namespace status_ids;

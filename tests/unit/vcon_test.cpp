@@ -5,7 +5,7 @@
 #include "link/io.h"
 #include "shell/config.h"
 #include "shell/device_choice.h"
-#include "shell/globals.h"
+#include "state/settings.h"
 #include "vcon/cartridge.h"
 
 using harness::Box;

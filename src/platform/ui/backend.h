@@ -51,7 +51,8 @@ class Backend {
     virtual void PostQuit(int code) = 0;
 };
 
-// The backend in use (not owned); the headless one unless another was installed.
+// The backend in use (not owned); one that shows nothing and refuses every question unless
+// another was installed.
 Backend& CurrentBackend();
 void SetBackend(Backend* backend);
 

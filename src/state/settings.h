@@ -23,5 +23,9 @@ extern int MakeUnif;
 // BIOS version of the connected console, 0-255; 0 when none answered.
 extern unsigned HWVer;
 
+// The text after the code block of the plugin file last loaded: its chip-layout records.
+// At most 255 characters.
+extern std::string ROMstring;
+
 // The main window: owner of every box, status window and dialog; kNoWindow until it exists.
 extern ui::Window topHWnd;

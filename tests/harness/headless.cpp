@@ -1,4 +1,4 @@
-#include "platform/ui/headless/headless.h"
+#include "headless.h"
 
 #include <filesystem>
 

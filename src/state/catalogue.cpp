@@ -3,7 +3,7 @@
 // The file is written by hand, so every count and column in it is treated as untrusted: nothing
 // is allocated from them, and each break of the file's own limits is reported while reading goes
 // on with what can still be read.
-#include "shell/catalogue.h"
+#include "state/catalogue.h"
 
 #include <algorithm>
 #include <climits>

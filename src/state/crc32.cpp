@@ -1,4 +1,4 @@
-#include "link/crc32.h"
+#include "state/crc32.h"
 
 uint32_t CRCtable[256];
 
