@@ -1,11 +1,18 @@
 #include "platform/bridge/ftdi/ftdi_source.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
+
+#include "platform/bridge/ftdi/bulk_write.h"
 
 namespace bridge::ftdi {
 namespace {
+
+static_assert(kUsbErrorTimeout == LIBUSB_ERROR_TIMEOUT);
 
 constexpr int kVendorId = 0x0403;
 constexpr int kProductId = 0x6010;  // the dual-channel bridge
@@ -31,8 +38,18 @@ class FtdiSource final : public UsbSource {
     int Read(uint8_t* buffer, int size) override {
         return ftdi_read_data(ctx_.get(), buffer, size);
     }
+    // The same transfers as ftdi_write_data (libftdi's in_ep is the endpoint towards the chip),
+    // done here so that a time-out keeps libusb's status and the count already sent.
     int Write(const uint8_t* data, int size) override {
-        return ftdi_write_data(ctx_.get(), data, size);
+        ftdi_context* ctx = ctx_.get();
+        if (!ctx->usb_dev) return -1;
+        const int chunk = static_cast<int>(std::min<unsigned>(ctx->writebuffer_chunksize, INT_MAX));
+        return BulkWrite(data, size, chunk, [ctx](const uint8_t* bytes, int n, int* sent) {
+            // libusb only reads the buffer of an OUT transfer.
+            return libusb_bulk_transfer(ctx->usb_dev, static_cast<unsigned char>(ctx->in_ep),
+                                        const_cast<uint8_t*>(bytes), n, sent,
+                                        static_cast<unsigned>(ctx->usb_write_timeout));
+        });
     }
     int PollModem(uint16_t* raw) override {
         unsigned short status = 0;

@@ -13,7 +13,7 @@ class UsbSource {
     // Copies at most `size` (> 0) received bytes into `buffer` without waiting for more; returns
     // the count, 0 when nothing is there.
     virtual int Read(uint8_t* buffer, int size) = 0;
-    // Returns the number of bytes sent.
+    // Returns the number of bytes sent; fewer than `size` when the write time-out passed first.
     virtual int Write(const uint8_t* data, int size) = 0;
     // The chip's raw 16-bit status word: modem lines in the low byte, line status in the high one.
     virtual int PollModem(uint16_t* raw) = 0;
