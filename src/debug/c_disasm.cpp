@@ -11,21 +11,11 @@
 
 #include "dialogs/prompts.h"
 #include "platform/sys/files.h"
+#include "platform/sys/number.h"
 #include "state/settings.h"
 
 namespace disasm {
 namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 // What follows the mnemonic, by mode: text, the operand value in 0, 2 or 4 hexadecimal digits,
 // text.
@@ -86,41 +76,6 @@ class LineSink {
 };
 
 }  // namespace
-
-bool ReadNumber(std::string_view text, long long* value) {
-    size_t i = 0;
-    size_t end = text.size();
-    while (i < end && IsBlank(text[i])) ++i;
-    while (end > i && IsBlank(text[end - 1])) --end;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int base = 10;
-    if (end - i >= 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    } else if (i < end && text[i] == '0') {
-        base = 8;  // the leading 0 counts as an octal digit, so "0" alone reads as 0
-    }
-    if (i == end) return false;
-    const unsigned long long limit =
-        negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
-    unsigned long long magnitude = 0;
-    for (; i < end; ++i) {
-        int digit = DigitValue(text[i]);
-        if (digit < 0 || digit >= base) return false;
-        if (magnitude > (limit - digit) / base)
-            magnitude = limit;  // keeps checking the digits, clamped
-        else
-            magnitude = magnitude * base + digit;
-    }
-    if (!negative)
-        *value = static_cast<long long>(magnitude);
-    else if (magnitude == limit)
-        *value = LLONG_MIN;
-    else
-        *value = -static_cast<long long>(magnitude);
-    return true;
-}
 
 size_t FormatLine(char* line, unsigned address, const unsigned char bytes[3],
                   const Instruction& ins) {
@@ -204,7 +159,7 @@ int Fail(const char* text) {
 long long AskNumber(const char* question, long long fallback) {
     PromptTitle = question;
     long long value;
-    if (Prompt(topHWnd) && disasm::ReadNumber(PromptResult, &value)) return value;
+    if (Prompt(topHWnd) && sys::WholeNumber(PromptResult, sys::Notation::C, &value)) return value;
     return fallback;
 }
 

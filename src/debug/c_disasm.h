@@ -15,11 +15,6 @@ int CMD_DISASM();
 // The steps of the command, open to tests and the benchmark.
 namespace disasm {
 
-// A number typed by the user: decimal, hexadecimal after "0x", or octal after a leading 0, with
-// an optional sign; blanks around it are allowed. False when the text is not such a number.
-// Values beyond the range of long long are clamped to it.
-bool ReadNumber(std::string_view text, long long* value);
-
 // The longest listing line, its LF included.
 inline constexpr size_t kMaxLine = 32;
 

@@ -1,48 +1,23 @@
 #include "romfiles/answers.h"
 
-#include <climits>
-#include <cstdlib>
-#include <string>
+#include "platform/sys/number.h"
 
 namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Decimal digits from `i` on, held at `cap` so that long runs cannot overflow.
-long long ReadDigits(std::string_view text, size_t& i, long long cap) {
-    long long value = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i)
-        value = value > cap ? value : value * 10 + (text[i] - '0');
-    return value;
-}
 
 }  // namespace
 
 int ParseMapperNumber(std::string_view answer) {
-    size_t i = 0;
-    while (i < answer.size() && IsBlank(answer[i])) ++i;
-    bool negative = false;
-    if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) negative = answer[i++] == '-';
-    long long value = ReadDigits(answer, i, static_cast<long long>(INT_MAX) + 1);
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    long long value = 0;
+    sys::LeadingNumber(answer, sys::Notation::Decimal, &value);
+    return sys::ClampToInt(value);
 }
 
 bool ParseBankSize(std::string_view answer, long long* size) {
-    std::string text(answer);
-    const char* start = text.c_str();
-    char* end = nullptr;
-    long long value = strtoll(start, &end, 0);
-    if (end == start) return false;
-    *size = value;
-    return true;
+    return sys::LeadingNumber(answer, sys::Notation::C, size);
 }
 
 uint32_t ParseControllerMask(std::string_view answer) {
@@ -51,10 +26,8 @@ uint32_t ParseControllerMask(std::string_view answer) {
     while (i < answer.size()) {
         while (i < answer.size() && IsBlank(answer[i])) ++i;
         if (i >= answer.size()) break;
-        if (IsDigit(answer[i])) {
-            long long n = ReadDigits(answer, i, 1000);
-            if (n <= 31) mask |= uint32_t{1} << n;
-        }
+        sys::NumberScan item = sys::ScanNumber(answer, i, sys::Notation::Decimal, sys::Sign::None);
+        if (item.found && item.value <= 31) mask |= uint32_t{1} << item.value;
         while (i < answer.size() && !IsBlank(answer[i])) ++i;
     }
     return mask;

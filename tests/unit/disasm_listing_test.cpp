@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debug/c_disasm.h"
+#include "platform/sys/number.h"
 #include "debug/opcodes.h"
 
 namespace {
@@ -306,7 +307,7 @@ TEST(DisasmListing, NumberNotations) {
     };
     for (const Case& c : cases) {
         long long value = -777;
-        EXPECT_EQ(disasm::ReadNumber(c.text, &value), c.readable) << '"' << c.text << '"';
+        EXPECT_EQ(sys::WholeNumber(c.text, sys::Notation::C, &value), c.readable) << '"' << c.text << '"';
         if (c.readable) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
         }
