@@ -1,10 +1,13 @@
 // Dump Cart through the virtual console with the bridge's cost model switched on: an MMC3
 // cartridge of 512 KiB PRG, 256 KiB CHR and 8 KiB battery WRAM, read through its bank switching.
-// Reports the simulated time of the stream against the device's own limit, the driver calls and
-// the host's CPU time per MiB.
+// The files written must hold the cartridge, or the run fails without figures. Reports the
+// simulated time of the stream against the device's and the bus's own limits, the driver calls
+// and the host's CPU time per MiB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string>
 
 #include "commands/console_commands.h"
 #include "harness.h"
@@ -27,8 +30,47 @@ std::vector<uint8_t> Image() {
     return image;
 }
 
+constexpr size_t kPrgBytes = 32 * 0x4000;
+
+std::vector<uint8_t> Wram() {
+    std::vector<uint8_t> wram(0x2000);
+    for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 13 + 7);
+    return wram;
+}
+
 // Bytes of the stream: mirroring byte, three blocks with their headers, the end block.
 constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 + 8 * 1024 + 3;
+
+// A catalogue with one dump plugin, for mapper 4.
+void WriteCatalogue(harness::Harness& h) {
+    auto line = [](std::string name, std::string file, std::string num, std::string desc) {
+        name.resize(16, ' ');
+        file.resize(16, ' ');
+        num.resize(7, ' ');
+        return name + file + num + desc + "\n";
+    };
+    h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 10\n" + line("*", "-", "0", "Dumpers") +
+                                   line("NES-TLROM", "mmc3.bin", "4", "MMC3 dumper") +
+                                   line("*", "-", "0", "end"));
+}
+
+// What is wrong with the dump's files, or "" when they hold the cartridge.
+std::string CheckFiles(harness::Harness& h, const std::vector<uint8_t>& image) {
+    auto same = [&](const std::string& file, size_t from, size_t to) {
+        const std::string got = h.ReadFile(file);
+        return got.size() == to - from &&
+               std::equal(got.begin(), got.end(), image.begin() + static_cast<long>(from),
+                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    };
+    if (!same("out/bench.nes", 0, image.size())) return "the .nes differs from the cartridge";
+    if (!same("out/bench.prg", 16, 16 + kPrgBytes)) return "the .prg differs from the PRG ROM";
+    if (!same("out/bench.chr", 16 + kPrgBytes, image.size()))
+        return "the .chr differs from the CHR ROM";
+    const std::string sav = h.ReadFile("out/bench.sav");
+    const std::vector<uint8_t> wram = Wram();
+    if (std::vector<uint8_t>(sav.begin(), sav.end()) != wram) return "the .sav differs from WRAM";
+    return "";
+}
 
 double CpuSeconds() {
     timespec t{};
@@ -38,33 +80,51 @@ double CpuSeconds() {
 
 void BM_DumpCart(benchmark::State& state) {
     const std::vector<uint8_t> image = Image();
-    double simulated = 0, limit = 0, calls = 0, cpu = 0;
+    double simulated = 0, limit = 0, bus = 0, calls = 0, cpu = 0;
     for (auto _ : state) {
         harness::Harness h;
-        for (const char* dir : {"out/"}) h.MakeDir(dir);
+        h.MakeDir("out/");
         Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
         SaveCRC = 1;
         SaveFiles = 1;
         MakeUnif = 0;
-        h.WriteCatalogue();
-        BuildCatalogue(h.PathOf("mappers.dat"), nullptr);
+        WriteCatalogue(h);
+        if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) {
+            state.SkipWithError("the catalogue cannot be read");
+            return;
+        }
         h.WritePlugin("clear.bin", "clear");
-        h.WritePlugin("nrom.bin", "dump_mmc3");  // the first dump row of the test catalogue
+        h.WritePlugin("mmc3.bin", "dump_mmc3");
         std::string error, note;
-        h.console().InsertCartridge(vcon::Cartridge::FromImage(image, &error, &note));
+        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
+        if (!cart || !note.empty()) {
+            state.SkipWithError(("the cartridge: " + error + note).c_str());
+            return;
+        }
+        cart->Wram() = Wram();
+        h.console().InsertCartridge(std::move(cart));
         h.console().RecordDataBytes(false);
         h.console().Costs().enabled = true;
         OpenPort();
         h.ChoosePlugin(0, 0);
         h.AnswerPrompt("bench");
         h.PressStatusOk();
-        h.AnswerQuestion(ui::Answer::Yes);  // the battery question of the iNES writer
+        h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");  // asked by the iNES writer
         uint64_t callsBefore = h.console().DriverCalls();
         double cpuBefore = CpuSeconds();
         int result = 0;
         h.Run([&] { result = CMD_DUMPCART(); });
         cpu = CpuSeconds() - cpuBefore;
-        if (result != 1) state.SkipWithError("the dump failed");
+        if (result != 1) {
+            state.SkipWithError("the dump failed");
+            return;
+        }
+        state.PauseTiming();
+        if (std::string wrong = CheckFiles(h, image); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            return;
+        }
+        state.ResumeTiming();
         uint64_t start = 0, end = 0;
         for (const auto& r : h.console().Log())
             if (r.kind == vcon::Record::ProgramStart && r.text == "dump_mmc3") start = r.timeUs;
@@ -72,14 +132,18 @@ void BM_DumpCart(benchmark::State& state) {
             if (e.kind == ui::headless::Event::ListLine && e.text == "Dump complete!")
                 end = e.timeUs;
         simulated = static_cast<double>(end - start) * 1e-6;
-        limit = static_cast<double>(kStreamBytes) *
-                static_cast<double>(h.console().Costs().deviceByteUs) * 1e-6;
+        const vcon::CostModel& costs = h.console().Costs();
+        limit = static_cast<double>(kStreamBytes) * static_cast<double>(costs.deviceByteUs) * 1e-6;
+        const double perFrame = static_cast<double>(costs.packetPayload) * costs.packetsPerFrame;
+        bus = static_cast<double>(kStreamBytes) / perFrame * static_cast<double>(costs.frameUs) *
+              1e-6;
         calls = static_cast<double>(h.console().DriverCalls() - callsBefore);
     }
     const double mib = static_cast<double>(kStreamBytes) / (1024.0 * 1024.0);
     state.counters["simulated_s"] = simulated;
     state.counters["device_limit_s"] = limit;
-    state.counters["ratio"] = simulated / limit;
+    state.counters["bus_limit_s"] = bus;
+    state.counters["ratio"] = simulated / std::max(limit, bus);
     state.counters["driver_calls"] = calls;
     state.counters["host_cpu_ms_per_MiB"] = cpu * 1000.0 / mib;
 }

@@ -31,7 +31,7 @@ class Cartridge {
     Mirroring HeaderMirroring() const { return mirroring_; }
     // The header's vertical-mirroring bit as it stands, four-screen or not.
     bool HeaderVerticalBit() const { return verticalBit_; }
-    // Mirroring is switched by the mapper at run time (MMC1, AxROM).
+    // Mirroring is switched by the mapper at run time (MMC1, MMC3, AxROM).
     bool MapperControlsMirroring() const;
 
     const std::vector<uint8_t>& Prg() const { return prg_; }

@@ -393,7 +393,11 @@ bridge::Status Console::HostRead(uint8_t* buffer, uint32_t size, uint32_t* trans
 }
 
 bridge::Status Console::HostWrite(const uint8_t* data, uint32_t size, uint32_t* transferred) {
-    if (costs_.enabled) sys::SleepUs(costs_.writeUs);
+    if (costs_.enabled) {
+        const uint64_t perFrame = uint64_t{costs_.writePacketPayload} * costs_.packetsPerFrame;
+        const uint64_t frames = perFrame ? (uint64_t{size} + perFrame - 1) / perFrame : 1;
+        sys::SleepUs(costs_.writeUs + (frames > 1 ? (frames - 1) * costs_.frameUs : 0));
+    }
     uint32_t n = size;
     if (shortWrites_ > 0) {
         if (shortWritesAfter_ > 0) {

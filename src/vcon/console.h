@@ -85,14 +85,22 @@ bool ProgramKnown(const std::string& name);
 
 // Simulated costs of the USB bridge and the device, so that designs of the link can be compared
 // on the same work. Off by default: then every byte is there at once and calls cost nothing.
+//
+// To the host, a byte leaves the device `deviceByteUs` after the one before and travels in the
+// next frame that still has room: `packetsPerFrame` packets of `packetPayload` data bytes. With
+// the figures below the device's 100 000 bytes a second stay far under the bus's 1 178 000, so
+// a stream is held up by the device; the bus limit shows only for a faster device.
+// To the device, a write is one USB transfer: `writeUs`, and a frame more for each further
+// `packetsPerFrame` packets of `writePacketPayload` bytes.
 struct CostModel {
     bool enabled = false;
-    uint64_t frameUs = 1000;      // full-speed USB frame
-    uint32_t packetPayload = 62;  // bytes of data in one 64-byte packet
+    uint64_t frameUs = 1000;           // full-speed USB frame
+    uint32_t packetPayload = 62;       // bytes of data in one 64-byte packet to the host
+    uint32_t writePacketPayload = 64;  // bytes of data in one packet to the device
     uint32_t packetsPerFrame = 19;
     uint64_t deviceByteUs = 10;  // the device sends 100 000 bytes a second
     uint64_t callUs = 10;        // a driver call that finds its data waiting
-    uint64_t writeUs = 1000;     // a write is one USB transfer
+    uint64_t writeUs = 1000;     // a write that fits in one frame
 };
 
 class Console : public bridge::Driver, private Device {

@@ -33,6 +33,13 @@ constexpr const char* kSessionKey = "dump";
 
 using Reader = std::vector<uint8_t> (*)(Cartridge&);
 
+// A block header: the length in 256-byte units, low byte first, then the type.
+void Header(std::vector<uint8_t>& stream, size_t kb, uint8_t type) {
+    uint16_t length = static_cast<uint16_t>(kb * 4);
+    stream.insert(stream.end(),
+                  {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), type});
+}
+
 void Block(Session& s, uint8_t type, const std::vector<uint8_t>& data, const DumpHooks& hooks,
            int* blocks) {
     size_t kb = data.size() / 1024;
@@ -43,15 +50,11 @@ void Block(Session& s, uint8_t type, const std::vector<uint8_t>& data, const Dum
             s.stream.insert(s.stream.end(), {0x04, 0x00, 0x09});
         }
         if (auto it = hooks.intervalBlocks.find(*blocks); it != hooks.intervalBlocks.end()) {
-            uint16_t length = static_cast<uint16_t>(it->second * 4);
-            s.stream.insert(s.stream.end(), {static_cast<uint8_t>(length & 0xFF),
-                                             static_cast<uint8_t>(length >> 8), kInterval});
+            Header(s.stream, static_cast<size_t>(it->second), kInterval);
             s.events.push_back({Event::NewInterval, s.stream.size(), it->second});
         }
         size_t n = std::min(per, kb - done);
-        uint16_t length = static_cast<uint16_t>(n * 4);
-        s.stream.insert(s.stream.end(), {static_cast<uint8_t>(length & 0xFF),
-                                         static_cast<uint8_t>(length >> 8), type});
+        Header(s.stream, n, type);
         ++*blocks;
         for (size_t k = 0; k < n; ++k) {
             const uint8_t* kbData = data.data() + (done + k) * 1024;
@@ -83,9 +86,7 @@ std::shared_ptr<Session> BuildSession(Console& c, Reader prgReader, Reader chrRe
     s->stream.push_back(mirroring);
     int blocks = 0;
     if (hooks.firstIntervalKB > 0) {
-        uint16_t length = static_cast<uint16_t>(hooks.firstIntervalKB * 4);
-        s->stream.insert(s->stream.end(), {static_cast<uint8_t>(length & 0xFF),
-                                           static_cast<uint8_t>(length >> 8), kInterval});
+        Header(s->stream, static_cast<size_t>(hooks.firstIntervalKB), kInterval);
         s->events.push_back({Event::NewInterval, s->stream.size(), hooks.firstIntervalKB});
     }
     Block(*s, kPrg, prgReader(*cart), hooks, &blocks);
@@ -95,7 +96,7 @@ std::shared_ptr<Session> BuildSession(Console& c, Reader prgReader, Reader chrRe
         for (uint16_t a = 0; a < 0x2000; ++a) wram[a] = cart->CpuRead(0x6000 + a);
         Block(*s, kWram, wram, hooks, &blocks);
     }
-    s->stream.insert(s->stream.end(), {0x00, 0x00, kEnd});
+    Header(s->stream, 0, kEnd);
     return s;
 }
 
@@ -167,31 +168,45 @@ std::vector<uint8_t> NromChr(Cartridge& c) {
     return ReadPpu(c, 0, std::min<size_t>(ChrSize(c), 0x2000));
 }
 
-std::vector<uint8_t> UnromPrg(Cartridge& c) {
+// A window of the CPU or PPU address space that a board switches banks into.
+struct Window {
+    bool ppu;
+    uint16_t from;
+    size_t bytes;
+};
+
+// The loop every banked dump makes: `select(bank)` switches bank 0, 1, ... `count` - 1 into the
+// window, which is then read.
+template <class Select>
+std::vector<uint8_t> ReadBanks(Cartridge& c, size_t count, Window w, Select select) {
     std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < PrgSize(c) / 0x4000; ++bank) {
-        c.CpuWrite(0x8000, static_cast<uint8_t>(bank));
-        Append(out, ReadCpu(c, 0x8000, 0x4000));
+    out.reserve(count * w.bytes);
+    for (size_t bank = 0; bank < count; ++bank) {
+        select(bank);
+        Append(out, w.ppu ? ReadPpu(c, w.from, w.bytes) : ReadCpu(c, w.from, w.bytes));
     }
     return out;
+}
+
+// The latch boards take the bank number written anywhere in $8000-$FFFF.
+void Latch(Cartridge& c, size_t bank) {
+    c.CpuWrite(0x8000, static_cast<uint8_t>(bank));
+}
+
+std::vector<uint8_t> UnromPrg(Cartridge& c) {
+    return ReadBanks(c, PrgSize(c) / 0x4000, {false, 0x8000, 0x4000},
+                     [&](size_t bank) { Latch(c, bank); });
 }
 
 std::vector<uint8_t> CnromChr(Cartridge& c) {
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < ChrSize(c) / 0x2000; ++bank) {
-        c.CpuWrite(0x8000, static_cast<uint8_t>(bank));
-        Append(out, ReadPpu(c, 0, 0x2000));
-    }
-    return out;
+    return ReadBanks(c, ChrSize(c) / 0x2000, {true, 0, 0x2000},
+                     [&](size_t bank) { Latch(c, bank); });
 }
 
 std::vector<uint8_t> AxromPrg(Cartridge& c) {
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < (PrgSize(c) + 0x7FFF) / 0x8000; ++bank) {
-        c.CpuWrite(0x8000, static_cast<uint8_t>(bank));
-        Append(out, ReadCpu(c, 0x8000, std::min<size_t>(0x8000, PrgSize(c))));
-    }
-    return out;
+    return ReadBanks(c, (PrgSize(c) + 0x7FFF) / 0x8000,
+                     {false, 0x8000, std::min<size_t>(0x8000, PrgSize(c))},
+                     [&](size_t bank) { Latch(c, bank); });
 }
 
 // MMC1 registers are written one bit at a time, five writes each.
@@ -202,44 +217,38 @@ void Mmc1Write(Cartridge& c, uint16_t reg, uint8_t value) {
 std::vector<uint8_t> Mmc1Prg(Cartridge& c) {
     c.CpuWrite(0x8000, 0x80);
     Mmc1Write(c, 0x8000, 0x1C);  // 16 KiB PRG banks at $8000, 4 KiB CHR banks
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < PrgSize(c) / 0x4000; ++bank) {
-        Mmc1Write(c, 0xA000, bank >= 16 ? 0x10 : 0x00);  // the 256 KiB half of larger boards
-        Mmc1Write(c, 0xE000, static_cast<uint8_t>(bank & 0x0F));
-        Append(out, ReadCpu(c, 0x8000, 0x4000));
-    }
+    std::vector<uint8_t> out =
+        ReadBanks(c, PrgSize(c) / 0x4000, {false, 0x8000, 0x4000}, [&](size_t bank) {
+            Mmc1Write(c, 0xA000, bank >= 16 ? 0x10 : 0x00);  // the 256 KiB half of larger boards
+            Mmc1Write(c, 0xE000, static_cast<uint8_t>(bank & 0x0F));
+        });
     Mmc1Write(c, 0xE000, 0x00);  // WRAM enabled again
     return out;
 }
 
 std::vector<uint8_t> Mmc1Chr(Cartridge& c) {
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < ChrSize(c) / 0x1000; ++bank) {
-        Mmc1Write(c, 0xA000, static_cast<uint8_t>(bank));
-        Append(out, ReadPpu(c, 0, 0x1000));
-    }
-    return out;
+    return ReadBanks(c, ChrSize(c) / 0x1000, {true, 0, 0x1000},
+                     [&](size_t bank) { Mmc1Write(c, 0xA000, static_cast<uint8_t>(bank)); });
+}
+
+// MMC3: a bank register is chosen at $8000 and written at $8001.
+void Mmc3Write(Cartridge& c, uint8_t reg, size_t bank) {
+    c.CpuWrite(0x8000, reg);
+    c.CpuWrite(0x8001, static_cast<uint8_t>(bank));
 }
 
 std::vector<uint8_t> Mmc3Prg(Cartridge& c) {
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < PrgSize(c) / 0x2000; ++bank) {
-        c.CpuWrite(0x8000, 6);  // R6 at $8000
-        c.CpuWrite(0x8001, static_cast<uint8_t>(bank));
-        Append(out, ReadCpu(c, 0x8000, 0x2000));
-    }
+    // PRG mode 0: R6 is the bank at $8000.
+    std::vector<uint8_t> out = ReadBanks(c, PrgSize(c) / 0x2000, {false, 0x8000, 0x2000},
+                                         [&](size_t bank) { Mmc3Write(c, 6, bank); });
     c.CpuWrite(0xA001, 0x80);  // WRAM on for the save block
     return out;
 }
 
 std::vector<uint8_t> Mmc3Chr(Cartridge& c) {
-    std::vector<uint8_t> out;
-    for (size_t bank = 0; bank < ChrSize(c) / 0x400; ++bank) {
-        c.CpuWrite(0x8000, 2);  // R2 at PPU $1000
-        c.CpuWrite(0x8001, static_cast<uint8_t>(bank));
-        Append(out, ReadPpu(c, 0x1000, 0x400));
-    }
-    return out;
+    // CHR mode 0: R2 is the 1 KiB bank at PPU $1000.
+    return ReadBanks(c, ChrSize(c) / 0x400, {true, 0x1000, 0x400},
+                     [&](size_t bank) { Mmc3Write(c, 2, bank); });
 }
 
 }  // namespace

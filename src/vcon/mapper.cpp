@@ -91,51 +91,49 @@ class Mmc1 : public Mapper {
     uint8_t shift_ = 0x10, control_ = 0x0C, chr0_ = 0, chr1_ = 0, prg_ = 0;
 };
 
-// UNROM (2): a 16 KiB bank at $8000, the last bank fixed at $C000.
-class Unrom : public Mapper {
+// Boards whose one register is a latch: any write to $8000-$FFFF stores the byte, which selects
+// the bank(s) `Board` maps.
+template <class Board>
+class Latch : public Board {
   public:
-    using Mapper::Mapper;
-    void Reset() override { bank_ = 0; }
-    void Write(uint16_t, uint8_t v) override { bank_ = v; }
+    using Board::Board;
+    void Reset() override { latch_ = 0; }
+    void Write(uint16_t, uint8_t v) override { latch_ = v; }
+
+  protected:
+    uint8_t latch_ = 0;
+};
+
+// UNROM (2): a 16 KiB bank at $8000, the last bank fixed at $C000.
+class Unrom : public Latch<Mapper> {
+  public:
+    using Latch::Latch;
     uint32_t PrgOffset(uint16_t a) const override {
         uint32_t banks = PrgBanks16();
-        uint32_t bank = a < 0xC000 ? bank_ % banks : banks - 1;
+        uint32_t bank = a < 0xC000 ? latch_ % banks : banks - 1;
         return bank * 0x4000 + (a & 0x3FFF);
     }
-
-  private:
-    uint8_t bank_ = 0;
 };
 
 // CNROM (3): fixed PRG, an 8 KiB CHR bank.
-class Cnrom : public Nrom {
+class Cnrom : public Latch<Nrom> {
   public:
-    using Nrom::Nrom;
-    void Reset() override { bank_ = 0; }
-    void Write(uint16_t, uint8_t v) override { bank_ = v; }
+    using Latch::Latch;
     uint32_t ChrOffset(uint16_t a) const override {
         uint32_t banks8 = (ChrBanks4() + 1) / 2;
-        return (bank_ % banks8) * 0x2000 + (a & 0x1FFF);
+        return (latch_ % banks8) * 0x2000 + (a & 0x1FFF);
     }
-
-  private:
-    uint8_t bank_ = 0;
 };
 
 // AxROM (7): a 32 KiB PRG bank, one-screen mirroring chosen by bit 4.
-class Axrom : public Mapper {
+class Axrom : public Latch<Mapper> {
   public:
-    using Mapper::Mapper;
-    void Reset() override { bank_ = 0; }
-    void Write(uint16_t, uint8_t v) override { bank_ = v; }
+    using Latch::Latch;
     uint32_t PrgOffset(uint16_t a) const override {
         uint32_t banks32 = (PrgBanks16() + 1) / 2;
-        return ((bank_ & 7) % banks32) * 0x8000 + (a & 0x7FFF);
+        return ((latch_ & 7) % banks32) * 0x8000 + (a & 0x7FFF);
     }
     bool ControlsMirroring() const override { return true; }
-
-  private:
-    uint8_t bank_ = 0;
 };
 
 // MMC3 (4): 8 KiB PRG banks (two switchable, the last two fixed, swappable by mode), 1 and
@@ -197,25 +195,37 @@ class Mmc3 : public Mapper {
     uint8_t wram_ = 0x80;
 };
 
+template <class Model>
+std::unique_ptr<Mapper> Make(Cartridge& cart) {
+    return std::make_unique<Model>(cart);
+}
+
+// Every mapper number with a model of its own.
+constexpr struct {
+    int number;
+    std::unique_ptr<Mapper> (*make)(Cartridge&);
+} kModels[] = {
+    {0, Make<Nrom>},  {1, Make<Mmc1>}, {2, Make<Unrom>},
+    {3, Make<Cnrom>}, {4, Make<Mmc3>}, {7, Make<Axrom>},
+};
+
 }  // namespace
 
 std::unique_ptr<Mapper> MakeMapper(int number, Cartridge& cart, bool* known) {
-    *known = true;
-    switch (number) {
-        case 0:
-            return std::make_unique<Nrom>(cart);
-        case 1:
-            return std::make_unique<Mmc1>(cart);
-        case 2:
-            return std::make_unique<Unrom>(cart);
-        case 3:
-            return std::make_unique<Cnrom>(cart);
-        case 7:
-            return std::make_unique<Axrom>(cart);
-        default:
-            *known = false;
-            return std::make_unique<Nrom>(cart);
+    for (const auto& model : kModels) {
+        if (model.number == number) {
+            *known = true;
+            return model.make(cart);
+        }
     }
+    *known = false;
+    return std::make_unique<Nrom>(cart);
+}
+
+std::vector<int> ModelledMappers() {
+    std::vector<int> numbers;
+    for (const auto& model : kModels) numbers.push_back(model.number);
+    return numbers;
 }
 
 }  // namespace vcon

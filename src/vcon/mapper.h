@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vcon {
 
@@ -32,5 +33,7 @@ class Mapper {
 // The model for a mapper number; NROM-like for numbers without a model of their own (`known`
 // false then).
 std::unique_ptr<Mapper> MakeMapper(int number, Cartridge& cart, bool* known);
+// The mapper numbers that have a model of their own, in increasing order.
+std::vector<int> ModelledMappers();
 
 }  // namespace vcon

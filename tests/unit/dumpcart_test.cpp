@@ -148,6 +148,7 @@ TEST_F(DumpTest, RoundTripsForEveryBoardShape) {
         {"MMC1 256K+128K battery", 1, 16, 16, true, false, 3},
         {"CNROM 32K CHR", 3, 2, 4, false, true, 1},
         {"AxROM 128K", 7, 8, 0, false, false, 4},
+        {"MMC3 512K+256K battery", 4, 32, 32, true, false, 7},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);

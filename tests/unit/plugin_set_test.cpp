@@ -7,11 +7,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "commands/console_commands.h"
+#include "harness.h"
+#include "link/io.h"
+#include "state/settings.h"
+#include "vcon/cartridge.h"
+#include "vcon/console.h"
+#include "vcon/mapper.h"
 
 #ifndef KORVANE_PLUGIN_SET_DIR
 #define KORVANE_PLUGIN_SET_DIR ""
@@ -78,6 +88,7 @@ class PluginSetCatalogue : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(kSetDir.empty()) << kNoSetDir;
+        vcon::RegisterBuiltinPrograms();
         std::vector<CatalogueProblem> problems;
         ASSERT_TRUE(BuildCatalogue(kSetDir + "/mappers.dat", &problems));
         for (const CatalogueProblem& problem : problems) {
@@ -129,10 +140,93 @@ TEST_F(PluginSetCatalogue, EveryListedPluginExistsAndDumpersCarryLayoutRecords) 
             if (category->type != 0) continue;
             dump_mappers.insert(plugin->num);
             EXPECT_TRUE(IsLayoutText(text)) << plugin->file << ": \"" << text << "\"";
+            const std::string program = plugin->file.substr(0, plugin->file.size() - 4);
+            EXPECT_TRUE(vcon::ProgramKnown(program)) << plugin->file << ": no device program";
         }
     }
-    // One dump plugin for each mapper model of the virtual console.
-    EXPECT_EQ(dump_mappers, (std::set<int>{0, 1, 2, 3, 4, 7}));
+    // A dump plugin for each mapper the virtual console models, and none for a mapper it reads
+    // flat (that dump would be wrong and still end in success).
+    const std::vector<int> models = vcon::ModelledMappers();
+    EXPECT_EQ(dump_mappers, std::set<int>(models.begin(), models.end()));
+}
+
+// Each dump plugin of the set, run by Dump Cart on the largest board of its mapper that its
+// catalogue line names, gives back the cartridge's image and its save RAM.
+TEST(PluginSetDumps, EveryDumperReadsItsBoardBackThroughItsBankSwitching) {
+    ASSERT_FALSE(kSetDir.empty()) << kNoSetDir;
+    struct Board {
+        int prg16;  // 16 KiB units
+        int chr8;   // 8 KiB units; 0 = CHR RAM
+        bool battery;
+    };
+    const std::map<int, Board> boards = {
+        {0, {2, 1, false}}, {1, {32, 16, true}}, {2, {16, 0, false}},
+        {3, {2, 4, false}}, {4, {32, 32, true}}, {7, {16, 0, false}},
+    };
+    harness::Harness h;
+    std::filesystem::copy(kSetDir + "/Plugdone", h.PathOf("Plugdone"),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(BuildCatalogue(kSetDir + "/mappers.dat", nullptr));
+    h.MakeDir("out/");
+    Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
+    SaveCRC = SaveFiles = MakeUnif = 0;
+    ASSERT_EQ(OpenPort(), 1);
+    ASSERT_FALSE(Plugins.empty());
+    ASSERT_NE(Plugins[0], nullptr);
+    std::set<int> dumped;
+    const auto& dumpers = Plugins[0]->list;
+    for (size_t row = 0; row < dumpers.size(); ++row) {
+        const PluginInfo* plugin = dumpers[row];
+        if (plugin == nullptr || plugin->num == 998) continue;
+        SCOPED_TRACE(plugin->file);
+        auto board = boards.find(plugin->num);
+        if (board == boards.end()) {
+            ADD_FAILURE() << "no board to dump for mapper " << plugin->num;
+            continue;
+        }
+        const Board& b = board->second;
+        // iNES: vertical mirroring, a battery where the board has one, distinct bytes elsewhere.
+        std::vector<uint8_t> image(16 + static_cast<size_t>(b.prg16) * 0x4000 +
+                                   static_cast<size_t>(b.chr8) * 0x2000);
+        const int flags6 = (plugin->num & 0x0F) << 4 | (b.battery ? 0x02 : 0x00) | 0x01;
+        const int header[8] = {'N', 'E', 'S', 0x1A, b.prg16, b.chr8, flags6, plugin->num & 0xF0};
+        std::copy(std::begin(header), std::end(header), image.begin());
+        uint32_t x = static_cast<uint32_t>(plugin->num) * 2654435761u + 1;
+        for (size_t i = 16; i < image.size(); ++i) {
+            x = x * 1103515245u + 12345u;
+            image[i] = static_cast<uint8_t>(x >> 16);
+        }
+        std::string error, note;
+        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
+        ASSERT_TRUE(cart) << error;
+        EXPECT_EQ(note, "");
+        std::vector<uint8_t> wram(0x2000);
+        if (b.battery) {
+            for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 7 + row);
+            cart->Wram() = wram;
+        }
+        h.console().InsertCartridge(std::move(cart));
+        for (const char* f : {"out/dump.nes", "out/dump.sav"}) std::filesystem::remove(h.PathOf(f));
+        h.ChoosePlugin(0, static_cast<int>(row));
+        h.AnswerPrompt("dump");
+        h.PressStatusOk();
+        if (b.battery) h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");
+        int result = -1;
+        ASSERT_TRUE(h.Run([&] { result = CMD_DUMPCART(); }));
+        EXPECT_EQ(result, 1);
+        const std::string nes = h.ReadFile("out/dump.nes");
+        EXPECT_TRUE(std::vector<uint8_t>(nes.begin(), nes.end()) == image)
+            << "the image differs from the cartridge";
+        if (b.battery) {
+            const std::string sav = h.ReadFile("out/dump.sav");
+            EXPECT_TRUE(std::vector<uint8_t>(sav.begin(), sav.end()) == wram)
+                << "the .sav differs from the save RAM";
+        }
+        dumped.insert(plugin->num);
+    }
+    const std::vector<int> models = vcon::ModelledMappers();
+    EXPECT_EQ(dumped, std::set<int>(models.begin(), models.end()));
 }
 
 TEST(PluginSet, DemoCartridgeStartsItsProgram) {
