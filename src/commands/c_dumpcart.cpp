@@ -5,33 +5,67 @@
 #include <string>
 
 #include "commands/console_commands.h"
-#include "dialogs/status_window.h"
-#include "dialogs/prompts.h"
 #include "dialogs/plugin_selector.h"
-#include "state/crc32.h"
+#include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
 #include "romfiles/misc.h"
 #include "state/catalogue.h"
+#include "state/crc32.h"
 #include "state/settings.h"
 
 namespace {
 
 using File = FilePtr;
 
+constexpr const char* kCaption = "USB Korvane - Dump Cart";
+
 // The longest file name most file systems take, and the longest extension added to the base.
 constexpr size_t kNameMax = 255;
 constexpr size_t kLongestExtension = 4;
 
+// Block types of the stream that carry data; they index the raw files below.
+enum Piece { kPrg = 1, kChr = 2, kWram = 3 };
+
 struct DumpState {
     std::string plugin;
     std::string base;
-    FILE* report = nullptr;
+    File report;
+    std::string reportPath;
+    bool reportFailed = false;
     int interval = 0;  // KB between resets, 0 = never
     int counter = 0;   // KB since the last reset
+    // The raw files this dump wrote, by block type: only these go into its images.
+    bool wrote[4] = {};
+    std::string paths[4];
 };
+
+// The base name becomes a file name in each directory of the settings: a folder part, a name that
+// means a folder, or control bytes would put files elsewhere or give names no one can type.
+bool IsPlainName(const std::string& name) {
+    if (name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// One line per raw file. After the first failed write the report is left as it is, and the user
+// is told at the end; the dump does not depend on it.
+void ReportLine(DumpState& s, const char* extension, uint32_t crc) {
+    if (!s.report || s.reportFailed) return;
+    if (fprintf(s.report.get(), "%s%s %08X\n", s.base.c_str(), extension, crc) < 0 ||
+        fflush(s.report.get()) != 0)
+        s.reportFailed = true;
+}
+
+void CloseReport(DumpState& s) {
+    if (!s.report) return;
+    if (fclose(s.report.release()) != 0) s.reportFailed = true;
+    if (s.reportFailed) StatusText("Unable to write the CRC report %s!", s.reportPath.c_str());
+}
 
 bool ReadInterval(DumpState& s) {
     uint8_t lo = 0, hi = 0;
@@ -46,9 +80,9 @@ bool ResetExchange(DumpState& s) {
     StatusText("Resetting USB Korvane as requested by plugin...");
     ResetNES(0);
     StatusText("Reloading plugin...");
-    LoadPlugin(s.plugin);
+    if (!LoadPlugin(s.plugin)) return false;
     StatusText("Rerunning plugin...");
-    RunCode();
+    if (!RunCode()) return false;
     return ReadInterval(s);
 }
 
@@ -73,6 +107,8 @@ BlockResult DumpBlock(DumpState& s, int type, int kb) {
         StatusOK();
         return BlockResult::Reported;
     }
+    s.wrote[type] = true;
+    s.paths[type] = path;
     for (int k = 0; k < kb; ++k) {
         for (int i = 0; i < 1024; ++i) {
             uint8_t byte = 0;
@@ -88,9 +124,70 @@ BlockResult DumpBlock(DumpState& s, int type, int kb) {
     if (fflush(file.get()) != 0) return WriteFailed();
     StatusPercent(100);
     StatusText("...done!");
-    if (s.report)
-        fprintf(s.report, "%s%s %08X\n", s.base.c_str(), kExtension[type], GetCRC(file.get()));
+    if (s.report) ReportLine(s, kExtension[type], GetCRC(file.get()));
     return BlockResult::Done;
+}
+
+// Tells the user where the dumped data is when no image took it in full.
+void SayWhereTheDataIs(const DumpState& s, const std::string& why) {
+    std::string text = why;
+    std::string files;
+    for (int type : {kPrg, kChr, kWram})
+        if (s.wrote[type]) files += "\n" + s.paths[type];
+    if (!files.empty()) text += "\n\nThe dumped data is kept in:" + files;
+    ui::MessageBox(topHWnd, text, kCaption, ui::BoxKind::Warning);
+}
+
+// The images at the end of a complete stream. A raw file is removed only when an image that holds
+// all of it was written, and every image asked for was; otherwise it stays and the user is told
+// where. False when an image asked for could not be written.
+bool BuildImages(DumpState& s, int mapper, const std::string& board, int wram, uint8_t mirroring) {
+    const bool wantNes = mapper != -1;
+    const bool wantUnif = MakeUnif == 1;
+    if (!wantNes && !wantUnif) {
+        if (SaveFiles == 0)
+            SayWhereTheDataIs(s,
+                              "This plugin makes no .NES image and UNIF images are turned off, so "
+                              "no image was written.");
+        return true;
+    }
+    // An image must not take a .prg that an earlier dump left under the same name.
+    if (!s.wrote[kPrg]) {
+        SayWhereTheDataIs(s, "The cartridge sent no PRG data, so no image was written.");
+        return true;
+    }
+    const int vertical = !(mirroring & 1);
+    const int fourScreen = (mirroring >> 1) & 1;
+    const int mapperControlled = (mirroring >> 2) & 1;
+    ImageInputs nes;
+    ImageInputs unif;
+    nes.takeChr = unif.takeChr = s.wrote[kChr];
+    const bool nesOk = wantNes && WriteNES(s.base, mapper, wram, vertical, fourScreen, &nes);
+    const bool unifOk =
+        wantUnif && WriteUNIF(s.base, board, wram, vertical, fourScreen, mapperControlled, &unif);
+    if ((wantNes && !nesOk) || (wantUnif && !unifOk)) {
+        SayWhereTheDataIs(s, nesOk || unifOk ? "Not every image could be written, so the raw "
+                                               "files of this dump are kept."
+                                             : "No image could be written, so the raw files of "
+                                               "this dump are kept.");
+        return false;
+    }
+    if (SaveFiles != 0) return true;
+    const bool prgHeld = (nesOk && nes.prgWhole) || (unifOk && unif.prgWhole);
+    const bool chrHeld = (nesOk && nes.chrWhole) || (unifOk && unif.chrWhole);
+    if (s.wrote[kChr] && chrHeld) {
+        sys::DeleteFile(s.paths[kChr]);
+        s.wrote[kChr] = false;
+    }
+    if (prgHeld) {
+        sys::DeleteFile(s.paths[kPrg]);
+        s.wrote[kPrg] = false;
+    }
+    if (s.wrote[kPrg] || s.wrote[kChr])
+        SayWhereTheDataIs(s,
+                          "The image does not hold all of the dumped data, so the raw files are "
+                          "kept.");
+    return true;
 }
 
 }  // namespace
@@ -100,9 +197,15 @@ int CMD_DUMPCART() {
     if (!plugin) return 0;
     PromptTitle = "Choose a ROM filename (omit extension)";
     if (!Prompt(topHWnd)) return 0;
+    if (!IsPlainName(PromptResult)) {
+        ui::MessageBox(topHWnd,
+                       "The file name must be a name only: no folder, no \"/\" or \"\\\", not "
+                       "\".\" or \"..\", and no control characters.",
+                       kCaption, ui::BoxKind::Error);
+        return 0;
+    }
     if (PromptResult.size() + kLongestExtension > kNameMax) {
-        ui::MessageBox(topHWnd, "The file name is too long!", "USB Korvane - Dump Cart",
-                       ui::BoxKind::Error);
+        ui::MessageBox(topHWnd, "The file name is too long!", kCaption, ui::BoxKind::Error);
         return 0;
     }
     DumpState s;
@@ -132,15 +235,13 @@ int CMD_DUMPCART() {
     RunCode();
     sys::Sleep(1000);
 
-    File report;
     if (SaveCRC) {
-        std::string path = Path_CRC + s.base + ".txt";
-        report.reset(fopen(path.c_str(), "wb"));
+        s.reportPath = Path_CRC + s.base + ".txt";
+        s.report.reset(fopen(s.reportPath.c_str(), "wb"));
         // The dump does not depend on the report: it goes on without one.
-        if (!report)
+        if (!s.report)
             StatusText("Unable to create the CRC report %s; the dump goes on without it.",
-                       path.c_str());
-        s.report = report.get();
+                       s.reportPath.c_str());
     }
 
     uint8_t mirroring = 0;
@@ -172,19 +273,10 @@ int CMD_DUMPCART() {
         if (result != BlockResult::Done) return 0;
     }
 
-    report.reset();
+    CloseReport(s);
     StatusText("Dump complete!");
     StatusOK();
     ResetNES(0);
     if (mapper == 999) return 1;
-    const int vertical = !(mirroring & 1);
-    const int fourScreen = (mirroring >> 1) & 1;
-    const int mapperControlled = (mirroring >> 2) & 1;
-    WriteNES(s.base, mapper, wram, vertical, fourScreen);
-    if (MakeUnif == 1) WriteUNIF(s.base, board, wram, vertical, fourScreen, mapperControlled);
-    if (SaveFiles == 0) {
-        sys::DeleteFile(Path_CHR + s.base + ".chr");
-        sys::DeleteFile(Path_PRG + s.base + ".prg");
-    }
-    return 1;
+    return BuildImages(s, mapper, board, wram, mirroring) ? 1 : 0;
 }

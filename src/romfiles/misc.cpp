@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "dialogs/prompts.h"
-#include "state/crc32.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "romfiles/answers.h"
 #include "romfiles/chip_layout.h"
 #include "romfiles/file_io.h"
 #include "romfiles/formats.h"
+#include "state/crc32.h"
 #include "state/settings.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct RawFiles {
     int64_t chrLength = 0;
 };
 
-bool OpenRawFiles(const std::string& base, RawFiles* raw) {
+bool OpenRawFiles(const std::string& base, bool takeChr, RawFiles* raw) {
     strjoin3(raw->prgPath, Path_PRG, base, ".prg");
     strjoin3(raw->chrPath, Path_CHR, base, ".chr");
     raw->prg = OpenFile(raw->prgPath, "rb");
@@ -45,6 +45,7 @@ bool OpenRawFiles(const std::string& base, RawFiles* raw) {
         ErrorBox("Unable to open PRG file:\n" + raw->prgPath);
         return false;
     }
+    if (!takeChr) return true;
     raw->chr = OpenFile(raw->chrPath, "rb");
     if (raw->chr) raw->chrLength = FileLength(raw->chr.get());
     // Only a CHR file that is not there means CHR RAM; one that is there but cannot be read
@@ -116,15 +117,29 @@ bool TextChunk(FILE* image, const char* id, const std::string& text) {
     return UNIFchunk(image, id, text.c_str(), static_cast<uint32_t>(text.size() + 1));
 }
 
+// How many bytes of the PRG and CHR files the layout's records take.
+struct LayoutBytes {
+    uint64_t prg = 0;
+    uint64_t chr = 0;
+};
+
+LayoutBytes BytesOf(const ChipLayout& layout) {
+    LayoutBytes wanted;
+    for (const LayoutRecord& r : layout.records) (r.chr ? wanted.chr : wanted.prg) += r.bytes;
+    return wanted;
+}
+
 // Refuses a layout that the files cannot fill, before anything is written: a chunk shorter than
 // its record would misdescribe the board.
-bool LayoutFits(const ChipLayout& layout, const RawFiles& raw) {
-    uint64_t prgWanted = 0;
-    uint64_t chrWanted = 0;
-    for (const LayoutRecord& r : layout.records) (r.chr ? chrWanted : prgWanted) += r.bytes;
+bool LayoutFits(const ChipLayout& layout, const RawFiles& raw, bool takeChr) {
+    const LayoutBytes wanted = BytesOf(layout);
+    const uint64_t prgWanted = wanted.prg;
+    const uint64_t chrWanted = wanted.chr;
     if (chrWanted > 0 && !raw.chr) {
-        ErrorBox("The chip layout asks for CHR data, but there is no CHR file:\n" + raw.chrPath +
-                 "\nNo UNIF image was written.");
+        ErrorBox(takeChr ? "The chip layout asks for CHR data, but there is no CHR file:\n" +
+                               raw.chrPath + "\nNo UNIF image was written."
+                         : std::string("The chip layout asks for CHR data, but there is none "
+                                       "for this image.\nNo UNIF image was written."));
         return false;
     }
     struct {
@@ -198,12 +213,16 @@ std::string& strjoin3(std::string& dest, std::string_view first, std::string_vie
     return dest;
 }
 
-int WriteNES(const std::string& base, int mapper, int battery, int vertical, int fourScreen) {
+int WriteNES(const std::string& base, int mapper, int battery, int vertical, int fourScreen,
+             ImageInputs* inputs) {
+    ImageInputs defaults;
+    if (!inputs) inputs = &defaults;
+    inputs->prgWhole = inputs->chrWhole = false;
     if (mapper == -1) return 0;
     if (battery) battery = AskYesNo("Really has battery?", "NES") ? 1 : 0;
 
     RawFiles raw;
-    if (!OpenRawFiles(base, &raw)) return 0;
+    if (!OpenRawFiles(base, inputs->takeChr, &raw)) return 0;
     int64_t prgUnits = raw.prgLength / ines::kPrgUnit;
     int64_t chrUnits = raw.chr ? raw.chrLength / ines::kChrUnit : 0;
     // The counts are single bytes: a larger file would get a header that describes another image.
@@ -238,6 +257,8 @@ int WriteNES(const std::string& base, int mapper, int battery, int vertical, int
         return 0;
     if (!KeepImage(&image)) return 0;
 
+    inputs->prgWhole = raw.prgLength % ines::kPrgUnit == 0;
+    inputs->chrWhole = !raw.chr || raw.chrLength % ines::kChrUnit == 0;
     ui::MessageBox(topHWnd, ".NES created successfully!", kCaption, ui::BoxKind::Plain);
     return 1;
 }
@@ -252,11 +273,14 @@ bool UNIFchunk(FILE* file, const char* id, const void* data, uint32_t length) {
 }
 
 int WriteUNIF(const std::string& base, const std::string& board, int battery, int vertical,
-              int fourScreen, int mapperControlled) {
+              int fourScreen, int mapperControlled, ImageInputs* inputs) {
+    ImageInputs defaults;
+    if (!inputs) inputs = &defaults;
+    inputs->prgWhole = inputs->chrWhole = false;
     if (battery) battery = AskYesNo("Really has battery?", "UNIF") ? 1 : 0;
 
     RawFiles raw;
-    if (!OpenRawFiles(base, &raw)) return 0;
+    if (!OpenRawFiles(base, inputs->takeChr, &raw)) return 0;
     // Chunk lengths are 32 bits.
     if (raw.prgLength > UINT32_MAX || raw.chrLength > UINT32_MAX) {
         ErrorBox("File is too large for a UNIF image (4 GB or more):\n" +
@@ -274,7 +298,7 @@ int WriteUNIF(const std::string& base, const std::string& board, int battery, in
                        kCaption, ui::BoxKind::Warning);
         layout.records.clear();
     }
-    if (!LayoutFits(layout, raw)) return 0;
+    if (!LayoutFits(layout, raw, inputs->takeChr)) return 0;
 
     std::string imagePath;
     strjoin3(imagePath, Path_NES, base, ".unf");
@@ -331,6 +355,11 @@ int WriteUNIF(const std::string& base, const std::string& board, int battery, in
     if (!ok && !ferror(out)) return 0;  // a read or piece failure, already reported
     if (!KeepImage(&image)) return 0;
 
+    // Whole files go in whole; layout records may take less than a file holds.
+    const LayoutBytes taken = BytesOf(layout);
+    inputs->prgWhole = layout.records.empty() || taken.prg == static_cast<uint64_t>(raw.prgLength);
+    inputs->chrWhole =
+        layout.records.empty() || !raw.chr || taken.chr == static_cast<uint64_t>(raw.chrLength);
     ui::MessageBox(topHWnd, ".UNIF created successfully!", kCaption, ui::BoxKind::Plain);
     return 1;
 }

@@ -12,11 +12,24 @@
 std::string& strjoin3(std::string& dest, std::string_view first, std::string_view second,
                       std::string_view third);
 
+// Which raw files a writer builds its image from, and how much of them the image took. The file
+// tools take the CHR file whenever it is there; a dump takes only the files it wrote itself, so
+// that a .chr left by an earlier dump under the same name never enters the image of a cartridge
+// with CHR RAM.
+struct ImageInputs {
+    bool takeChr = true;  // false: the image gets no CHR data, whatever file is there
+    // Set when the image was written: it holds every byte of the PRG file, of the CHR file (also
+    // true when it took none). A caller removes only a raw file that an image holds in full.
+    bool prgWhole = false;
+    bool chrWhole = false;
+};
+
 // Builds Path_NES + base + ".nes" from Path_PRG + base + ".prg" and, when it exists,
 // Path_CHR + base + ".chr". mapper -1 writes nothing and returns 0. A non-zero battery is
 // confirmed with the user first. Returns 1 after the success message; 0 when nothing was written
 // (every failure is reported in a box naming the file, and no partial image is left).
-int WriteNES(const std::string& base, int mapper, int battery, int vertical, int fourScreen);
+int WriteNES(const std::string& base, int mapper, int battery, int vertical, int fourScreen,
+             ImageInputs* inputs = nullptr);
 
 // One UNIF chunk: the four ID characters, the length (little-endian) and, when `data` is given,
 // the data; without data the caller writes the data itself. False when a write failed.
@@ -26,4 +39,4 @@ bool UNIFchunk(FILE* file, const char* id, const void* data, uint32_t length);
 // the dumper's name, the cartridge name, the controllers and a description. The PRG/CHR chunks
 // follow the chip layout in ROMstring. Returns 1 after the success message, 0 otherwise.
 int WriteUNIF(const std::string& base, const std::string& board, int battery, int vertical,
-              int fourScreen, int mapperControlled);
+              int fourScreen, int mapperControlled, ImageInputs* inputs = nullptr);
