@@ -112,11 +112,12 @@ int DecimalValue(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// The chooser gives a full path and the plugin directory is stored as one; both are folded so
+// that "." and ".." steps compare as the directories they name.
 bool InPluginDirectory(const std::string& file) {
     const sys::PathStyle& style = sys::NativeStyle();
-    // A plugin directory typed relative in Options counts from the program directory.
-    std::string folder = sys::FullPath(sys::DirectoryOf(file, style), Path_MAIN, style);
-    std::string plugins = sys::FullPath(Path_PLUG, Path_MAIN, style);
+    std::string folder = sys::FullPath(sys::DirectoryOf(file, style), "", style);
+    std::string plugins = sys::FullPath(Path_PLUG, "", style);
     sys::AddSeparator(folder, style);
     sys::AddSeparator(plugins, style);
     return folder.size() == plugins.size() && sys::PathStartsWith(folder, plugins, style);

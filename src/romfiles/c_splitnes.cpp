@@ -2,8 +2,9 @@
 #include <cstring>
 
 #include "dialogs/prompts.h"
-#include "romfiles/file_tools.h"
+#include "platform/sys/files.h"
 #include "romfiles/file_io.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/formats.h"
 #include "romfiles/misc.h"
 #include "romfiles/names.h"
@@ -18,14 +19,18 @@ int Fail(const char* text) {
 }
 
 // Copies `bytes` of image data into an output; false (reported) when the data did not arrive.
-bool CopyOut(FILE* image, int64_t bytes, FilePtr& out, const char* writeError) {
+// A piece cut short by a read error is removed: it would pass for a whole one.
+bool CopyOut(FILE* image, int64_t bytes, FilePtr& out, const std::string& path,
+             const char* writeError) {
     bool read =
         CopyBytes(image, static_cast<uint64_t>(bytes), out.get()) == static_cast<uint64_t>(bytes);
     bool written = FinishFile(out);
-    if (!read)
+    if (!read) {
+        sys::DeleteFile(path);
         Fail("Unable to read input file!");
-    else if (!written)
+    } else if (!written) {
         Fail(writeError);
+    }
     return read && written;
 }
 }  // namespace
@@ -54,11 +59,16 @@ int SplitIt(const std::string& path, const std::string& base) {
     FilePtr prg = OpenFile(strjoin3(prgPath, Path_PRG, base, ".prg"), "wb");
     if (!prg) return Fail("Unable to open PRG output file!");
     FilePtr chr = OpenFile(strjoin3(chrPath, Path_CHR, base, ".chr"), "wb");
-    if (!chr) return Fail("Unable to open CHR output file!");
+    if (!chr) {
+        // The PRG file was only just created, empty: it must not stay behind as a piece.
+        prg.reset();
+        sys::DeleteFile(prgPath);
+        return Fail("Unable to open CHR output file!");
+    }
 
     // The PRG data always begin right after the header: the trainer flag is not looked at.
-    if (!CopyOut(image.get(), prgBytes, prg, "Unable to write PRG output file!")) return 0;
-    if (!CopyOut(image.get(), chrBytes, chr, "Unable to write CHR output file!")) return 0;
+    if (!CopyOut(image.get(), prgBytes, prg, prgPath, "Unable to write PRG output file!")) return 0;
+    if (!CopyOut(image.get(), chrBytes, chr, chrPath, "Unable to write CHR output file!")) return 0;
     image.reset();
     ui::MessageBox(topHWnd, "Done splitting!", kCaption, ui::BoxKind::Plain);
     return 1;

@@ -5,8 +5,9 @@
 #include <iterator>
 
 #include "dialogs/prompts.h"
-#include "romfiles/file_tools.h"
+#include "platform/sys/files.h"
 #include "romfiles/file_io.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/formats.h"
 #include "romfiles/misc.h"
 #include "romfiles/names.h"
@@ -93,8 +94,15 @@ bool HandleChunk(FILE* file, const uint8_t* id, uint32_t length, uint64_t availa
     FilePtr out = OpenFile(strjoin3(path, prg ? Path_PRG : Path_CHR, base, suffix), "wb");
     if (!out)
         return Fail(prg ? "Unable to open PRG output file!" : "Unable to open CHR output file!");
-    CopyBytes(file, available, out.get());
-    if (!FinishFile(out))
+    bool read = CopyBytes(file, available, out.get()) == available;
+    bool written = FinishFile(out);
+    if (!read) {
+        // Less than the file holds: a read error, or the file changed under the walk. The short
+        // piece is removed so that it cannot pass for the chunk.
+        sys::DeleteFile(path);
+        return Fail("Unable to read input file!");
+    }
+    if (!written)
         return Fail(prg ? "Unable to write PRG output file!" : "Unable to write CHR output file!");
     return true;
 }

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "dialogs/status_window.h"
-#include "state/crc32.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/files.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
-#include "state/catalogue.h"
 #include "shell/device_choice.h"
+#include "state/catalogue.h"
+#include "state/crc32.h"
 #include "state/settings.h"
 
 namespace {
@@ -40,6 +41,22 @@ const IntSetting kIntSettings[] = {
 
 std::string IniPath() {
     return Path_MAIN + kIniName;
+}
+
+// Why a file that is there could not be taken, naming it; empty for a missing file.
+std::string UnreadableReason(const std::string& path, sys::ReadStatus status, size_t limit) {
+    switch (status) {
+        case sys::ReadStatus::kNotRegular:
+            return path + " is not a regular file.";
+        case sys::ReadStatus::kTooLarge:
+            return path + " is larger than " + std::to_string(limit / 1024) + " KiB.";
+        case sys::ReadStatus::kUnreadable:
+            return path + " cannot be read.";
+        case sys::ReadStatus::kOk:
+        case sys::ReadStatus::kMissing:
+            break;
+    }
+    return {};
 }
 
 void ReportCatalogueProblems(const std::string& file,
@@ -74,6 +91,12 @@ void GetProgPath() {
 
 void GetConfig() {
     sys::IniFile ini(IniPath());
+    std::string reason = UnreadableReason(ini.Path(), ini.LoadStatus(), sys::kMaxIniBytes);
+    if (!reason.empty())
+        ui::MessageBox(topHWnd,
+                       "Unable to read the settings: " + reason +
+                           "\nThe default settings apply; the file is left as it is.",
+                       kShellCaption, ui::BoxKind::Warning);
     for (const IntSetting& s : kIntSettings) *s.value = ini.GetInt(kIniSection, s.key, 0);
     for (const PathSetting& s : kPathSettings)
         *s.value = ini.GetString(kIniSection, s.key, s.fallback, kPathMax);
@@ -130,9 +153,12 @@ int Startup() {
 
     std::string catalogue = Path_MAIN + kCatalogueName;
     std::vector<CatalogueProblem> problems;
-    if (!BuildCatalogue(catalogue, &problems)) {
-        ui::MessageBox(topHWnd, "Unable to open mappers.dat plugin list!", kShellCaption,
-                       ui::BoxKind::Error);
+    sys::ReadStatus status = sys::ReadStatus::kOk;
+    if (!BuildCatalogue(catalogue, &problems, &status)) {
+        std::string text = "Unable to open mappers.dat plugin list!";
+        std::string reason = UnreadableReason(catalogue, status, kCatalogueMaxBytes);
+        if (!reason.empty()) text += "\n" + reason;
+        ui::MessageBox(topHWnd, text, kShellCaption, ui::BoxKind::Error);
         return 0;
     }
     ReportCatalogueProblems(catalogue, problems);

@@ -9,9 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -125,20 +123,32 @@ int LeadingDecimal(std::string_view text) {
     return SaturateToInt(negative ? -magnitude : magnitude);
 }
 
-// Collects problems, one per line at most, so a broken line cannot flood the list.
+// Collects problems and hands them over in file order, one per line at most (the first found
+// there), so a broken line cannot flood the list. Some are found after later lines have been
+// read: a boundary value that is missing shows where the data lines already begin.
 class ProblemLog {
   public:
     explicit ProblemLog(std::vector<CatalogueProblem>* out) : out_(out) {}
 
     void Add(int line, std::string what) {
-        if (out_ == nullptr || line == last_line_) return;
-        last_line_ = line;
-        out_->push_back({line, std::move(what)});
+        if (out_ != nullptr) found_.push_back({line, std::move(what)});
+    }
+
+    void Finish() {
+        if (out_ == nullptr) return;
+        std::stable_sort(
+            found_.begin(), found_.end(),
+            [](const CatalogueProblem& a, const CatalogueProblem& b) { return a.line < b.line; });
+        for (CatalogueProblem& problem : found_) {
+            if (!out_->empty() && out_->back().line == problem.line) continue;
+            out_->push_back(std::move(problem));
+        }
+        found_.clear();
     }
 
   private:
     std::vector<CatalogueProblem>* out_;
-    int last_line_ = 0;
+    std::vector<CatalogueProblem> found_;
 };
 
 // A read position in the file text that knows its 1-based line number.
@@ -248,6 +258,12 @@ class Reader {
         : cursor_(text), out_(out), order_(order), log_(problems) {}
 
     void Read() {
+        ReadParts();
+        log_.Finish();
+    }
+
+  private:
+    void ReadParts() {
         if (cursor_.AtEnd()) {
             log_.Add(1, "the file is empty");
             return;
@@ -257,7 +273,6 @@ class Reader {
         ReadDataLines();
     }
 
-  private:
     // False when no data line can be read after it.
     bool ReadHeader() {
         bool ended = false;
@@ -468,30 +483,20 @@ void AddBuiltinCategory(Catalogue& out, std::vector<PluginCategory*>& order) {
     out.categories.push_back(std::move(category));
 }
 
-// The whole file, or nothing when it cannot be opened or read (a directory opens but fails).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data;
-    char buffer[1 << 14];
-    while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
-    return data;
-}
-
 }  // namespace
 
-bool BuildCatalogue(const std::string& path, std::vector<CatalogueProblem>* problems) {
+bool BuildCatalogue(const std::string& path, std::vector<CatalogueProblem>* problems,
+                    sys::ReadStatus* status) {
     FreeCatalogue();
     if (problems != nullptr) problems->clear();
-    std::optional<std::string> text = ReadWholeFile(path);
-    if (!text) return false;
+    std::string text;
+    sys::ReadStatus read = sys::ReadRegularFile(path, kCatalogueMaxBytes, &text);
+    if (status != nullptr) *status = read;
+    if (read != sys::ReadStatus::kOk) return false;
 
     Catalogue catalogue;
     std::vector<PluginCategory*> order;
-    Reader(*text, catalogue, order, problems).Read();
+    Reader(text, catalogue, order, problems).Read();
     AddBuiltinCategory(catalogue, order);
     for (PluginCategory* category : order) category->list.push_back(nullptr);
     order.push_back(nullptr);

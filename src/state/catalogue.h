@@ -2,8 +2,11 @@
 // and completed by the built-in RAM/flash cartridge category.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/sys/files.h"
 
 struct PluginInfo {
     std::string name;  // shown in the selector; for dump plugins also the UNIF board name
@@ -32,10 +35,15 @@ struct CatalogueProblem {
     std::string what;
 };
 
+// A hand-written catalogue is a few kilobytes; a larger file is not one.
+inline constexpr size_t kCatalogueMaxBytes = size_t{1} << 20;
+
 // Builds the catalogue from a "mappers.dat" file (any earlier catalogue is freed first).
-// False when the file cannot be opened; then no catalogue exists. Problems are collected in
-// file order when `problems` is given.
-bool BuildCatalogue(const std::string& path, std::vector<CatalogueProblem>* problems);
+// False when the file cannot be read (missing, not a regular file, larger than
+// kCatalogueMaxBytes, a read error: `status` tells which); then no catalogue exists. Problems are
+// collected in file order when `problems` is given.
+bool BuildCatalogue(const std::string& path, std::vector<CatalogueProblem>* problems,
+                    sys::ReadStatus* status = nullptr);
 
 // Frees every entry, category and the Plugins array; harmless when none was built.
 void FreeCatalogue();

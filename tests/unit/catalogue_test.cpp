@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "harness.h"
 
 namespace {
 
@@ -436,6 +439,13 @@ TEST_F(CatalogueTest, BrokenFilesKeepWhatCanBeRead) {
          {{3, "expected a category line"}},
          {4, 2, 10, 2},
          layout_plugins},
+        // The missing fifth value is looked for, and reported, on line 4; the data lines
+        // begin on line 3, whose problem still comes first.
+        {"boundary values end early before a blank line",
+         kHeader + "1 6 9 20\n\n" + kLayoutData,
+         {{3, "expected a category line"}, {4, "not a number"}, {13, "more category"}},
+         {4, 2, 10, 0},
+         layout_plugins},
         {"blank first data line",
          kHeader + kBounds + "\n" + kLayoutData,
          {{3, "expected a category line"}},
@@ -581,14 +591,34 @@ TEST_F(CatalogueTest, FreeAndRebuild) {
 
 TEST_F(CatalogueTest, UnreadableFileLeavesNoCatalogue) {
     const std::string good = Write(kLayoutFile);
-    for (const std::string& path : {dir_ + "/missing.dat", dir_}) {
+    // A valid file padded past the end line to the size limit, and one byte more.
+    std::string full = kLayoutFile + std::string(kCatalogueMaxBytes - kLayoutFile.size(), 'x');
+    const std::string atLimit = Write(full, "full.dat");
+    const std::string overLimit = Write(full + "x", "over.dat");
+    ASSERT_EQ(mkfifo((dir_ + "/fifo.dat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.dat");
+    const std::pair<std::string, sys::ReadStatus> cases[] = {
+        {dir_ + "/missing.dat", sys::ReadStatus::kMissing},
+        {dir_, sys::ReadStatus::kNotRegular},
+        {dir_ + "/fifo.dat", sys::ReadStatus::kNotRegular},
+        {dir_ + "/zero.dat", sys::ReadStatus::kNotRegular},
+        {overLimit, sys::ReadStatus::kTooLarge},
+    };
+    for (const auto& [path, status] : cases) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(BuildCatalogue(good, nullptr));
+        ASSERT_TRUE(harness::ReturnsInChild([&] { BuildCatalogue(path, nullptr); }));
         std::vector<CatalogueProblem> problems;
-        EXPECT_FALSE(BuildCatalogue(path, &problems));
+        sys::ReadStatus read = sys::ReadStatus::kOk;
+        EXPECT_FALSE(BuildCatalogue(path, &problems, &read));
+        EXPECT_EQ(read, status);
         EXPECT_FALSE(CatalogueBuilt());
         EXPECT_TRUE(Plugins.empty());
     }
+    sys::ReadStatus read = sys::ReadStatus::kMissing;
+    ASSERT_TRUE(BuildCatalogue(atLimit, nullptr, &read));
+    EXPECT_EQ(read, sys::ReadStatus::kOk);
+    EXPECT_EQ(DescribeFileCategories(), kLayoutCatalogue);
 }
 
 TEST_F(CatalogueTest, ProblemsAreOptional) {

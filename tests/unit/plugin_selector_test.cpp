@@ -1,9 +1,14 @@
 // The plugin selector over a catalogue, and the user-defined plugin flow.
 #include <gtest/gtest.h>
 
-#include "dialogs/prompts.h"
+#include <filesystem>
+
 #include "dialogs/plugin_selector.h"
+#include "dialogs/prompts.h"
 #include "harness.h"
+#include "link/io.h"
+#include "shell/config.h"
+#include "shell/shell_commands.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
 
@@ -228,4 +233,44 @@ TEST(PluginSelector, DumpsStartAtTheFirstDumpCategory) {
     EXPECT_EQ(seen.categories[0], "--------");
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->name, "NROM");
+}
+
+// A relative plugin directory typed in Options means the program directory's, whatever the
+// working directory: the chooser, the folder check, the upload and the next start agree.
+TEST(PluginSelector, RelativePluginDirectoryCountsFromTheProgramDirectory) {
+    Harness h;
+    Catalogue(h);
+    h.WritePlugin("mine.bin", "", "FROM THE PROGRAM DIRECTORY");
+    // The same relative name under the working directory holds another plugin.
+    h.WriteFile("cwd/Plugdone/mine.bin", std::string(1152, '\0') + "FROM THE WORKING DIRECTORY");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(h.PathOf("cwd"));
+    struct Restore {
+        std::filesystem::path path;
+        ~Restore() { std::filesystem::current_path(path); }
+    } restore{saved};
+
+    h.user().InModal(106, [](ui::Window w) {
+        ui::UserSetText(w, 1041, "Plugdone");
+        ui::UserClick(w, 1);
+    });
+    ASSERT_TRUE(h.Run([] { CMD_OPTIONS(); }));
+    EXPECT_EQ(Path_PLUG, h.Dir() + "Plugdone/");
+
+    h.ChoosePlugin(0, 1);
+    h.AnswerPrompt("0");
+    h.AnswerPrompt("NES-NROM-256");
+    h.AnswerFile("mine.bin");  // typed in the chooser, which opens in the plugin directory
+    PluginInfo* chosen = nullptr;
+    ASSERT_TRUE(h.Run([&] { chosen = PromptPlugin(0); }));
+    ASSERT_EQ(chosen, &custplug);
+    EXPECT_TRUE(h.Boxes().empty());
+    ASSERT_EQ(OpenPort(), 1);
+    EXPECT_EQ(LoadPlugin(custplug.file), 1);
+    EXPECT_EQ(ROMstring, "FROM THE PROGRAM DIRECTORY");
+
+    ASSERT_TRUE(WriteConfig());
+    Path_PLUG.clear();
+    ASSERT_TRUE(h.Run([] { GetConfig(); }));
+    EXPECT_EQ(Path_PLUG, h.Dir() + "Plugdone/");
 }

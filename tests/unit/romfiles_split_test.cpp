@@ -152,18 +152,19 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         std::function<void(SplitTest&)> setUp;
         const char* image;
         std::string error;
+        bool prgLeft;  // prg/out.prg exists afterwards
     } cases[] = {
-        {"no input", [](SplitTest&) {}, "missing.nes", "Unable to open input file!"},
+        {"no input", [](SplitTest&) {}, "missing.nes", "Unable to open input file!", false},
         {"PRG directory missing", [](SplitTest& t) { Path_PRG = t.h.PathOf("none/"); }, "game.nes",
-         "Unable to open PRG output file!"},
+         "Unable to open PRG output file!", false},
+        // The PRG file was created first; it must not stay behind empty.
         {"CHR directory missing", [](SplitTest& t) { Path_CHR = t.h.PathOf("none/"); }, "game.nes",
-         "Unable to open CHR output file!"},
+         "Unable to open CHR output file!", false},
         {"PRG disk full",
          [](SplitTest& t) {
-             std::filesystem::remove(t.h.PathOf("prg/out.prg"));
              std::filesystem::create_symlink("/dev/full", t.h.PathOf("prg/out.prg"));
          },
-         "game.nes", "Unable to write PRG output file!"},
+         "game.nes", "Unable to write PRG output file!", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +174,42 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         h.user().ClearEvents();
         EXPECT_EQ(Split(c.image), 0);
         EXPECT_EQ(h.Boxes(), (Boxes{{kNes, c.error, ui::BoxKind::Error}}));
+        EXPECT_EQ(std::filesystem::is_symlink(h.PathOf("prg/out.prg")) || h.Exists("prg/out.prg"),
+                  c.prgLeft);
     }
+}
+
+// The image shrinks while the command runs (a read error has the same effect): the piece cut
+// short is an error and is not left behind.
+TEST_F(SplitTest, ImageCutShortDuringTheSplitIsAnError) {
+    Path_PRG = h.PathOf("prg/");
+    Path_CHR = h.PathOf("chr/");
+    h.WriteFile("game.nes", InesHeader(2, 1) + Pattern(32768 + 8192 + 512, 1));
+    h.user().DuringBox("file too large",
+                       [this] { std::filesystem::resize_file(h.PathOf("game.nes"), 16 + 20000); });
+    EXPECT_EQ(Split("game.nes"), 0);
+    EXPECT_EQ(h.Boxes(),
+              (Boxes{{kNes, "Warning! file too large, splitting anyways...", ui::BoxKind::Warning},
+                     {kNes, "Unable to read input file!", ui::BoxKind::Error}}));
+    EXPECT_FALSE(h.Exists("prg/out.prg"));
+
+    Unif();
+    Chunk("MAPR", "NES-NROM-256");
+    Chunk("PRG0", Pattern(65536, 3));
+    Chunk("CHR0", Pattern(8192, 4));
+    h.user().ClearEvents();
+    h.WriteFile("in/game.unf", content);
+    h.AnswerFile(h.PathOf("in/game.unf"));
+    h.user().DuringBox("Board name", [this] {
+        std::filesystem::resize_file(h.PathOf("in/game.unf"), 32 + 8 + 12 + 8 + 30000);
+    });
+    int result = -1;
+    ASSERT_TRUE(h.Run([&] { result = CMD_SPLITUNIF(); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(h.Boxes(), (Boxes{{kUnif, "Board name: NES-NROM-256", ui::BoxKind::Information},
+                                {kUnif, "Unable to read input file!", ui::BoxKind::Error}}));
+    EXPECT_FALSE(h.Exists("prg/game.pr0"));
+    EXPECT_FALSE(h.Exists("chr/game.ch0"));
 }
 
 TEST_F(SplitTest, NesCommandUsesTheChosenNameAndConfiguredDirectories) {

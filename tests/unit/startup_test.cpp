@@ -3,12 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "state/catalogue.h"
 #include "shell/config.h"
 #include "shell/device_choice.h"
+#include "state/catalogue.h"
 #include "state/settings.h"
 
 using harness::Box;
@@ -138,6 +141,111 @@ TEST(Startup, MissingCatalogueEndsStartupBeforeTheLink) {
     Shutdown();
     EXPECT_EQ(h.Boxes().size(), 1u);
     EXPECT_TRUE(h.Exists("USB Korvane.ini"));
+}
+
+namespace {
+
+// What can stand where a file is expected; each makes `name` in the program directory.
+struct StandIn {
+    const char* what;
+    std::function<void(Harness&, const std::string&)> make;
+    const char* reason;  // as the message names it, after the path
+};
+
+std::vector<StandIn> StandIns(const std::string& validContent) {
+    return {
+        {"FIFO",
+         [](Harness& h, const std::string& name) {
+             ASSERT_EQ(mkfifo(h.PathOf(name).c_str(), 0600), 0);
+         },
+         " is not a regular file."},
+        {"link to /dev/zero",
+         [](Harness& h, const std::string& name) {
+             std::filesystem::create_symlink("/dev/zero", h.PathOf(name));
+         },
+         " is not a regular file."},
+        {"directory", [](Harness& h, const std::string& name) { h.MakeDir(name); },
+         " is not a regular file."},
+        {"larger than 1 MiB",
+         [validContent](Harness& h, const std::string& name) {
+             h.WriteFile(name, validContent + std::string(1 << 20, '\n'));
+         },
+         " is larger than 1024 KiB."},
+    };
+}
+
+}  // namespace
+
+TEST(Startup, CatalogueThatIsNoRegularFileOrTooLargeEndsStartupNamingIt) {
+    Harness probe;
+    probe.WriteCatalogue();
+    const std::string valid = probe.ReadFile("mappers.dat");
+    for (const StandIn& s : StandIns(valid)) {
+        SCOPED_TRACE(s.what);
+        Harness h;
+        s.make(h, "mappers.dat");
+        ASSERT_TRUE(harness::ReturnsInChild([&] { h.Run([] { Startup(); }); }));
+        int result = 1;
+        ASSERT_TRUE(h.Run([&] { result = Startup(); }));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane",
+                                                "Unable to open mappers.dat plugin list!\n" +
+                                                    h.PathOf("mappers.dat") + s.reason,
+                                                Kind::Error}}));
+        EXPECT_TRUE(h.console().Log().empty());
+    }
+}
+
+TEST(Startup, SettingsFileThatIsNoRegularFileOrTooLargeGivesTheDefaultsAndIsLeftAlone) {
+    const std::string valid = "[USB Korvane]\nPRGPath=/srv/elsewhere\n";
+    for (const StandIn& s : StandIns(valid)) {
+        SCOPED_TRACE(s.what);
+        Harness h;
+        h.WriteCatalogue();
+        s.make(h, "USB Korvane.ini");
+        const std::string ini = h.PathOf("USB Korvane.ini");
+        const auto typeBefore = std::filesystem::symlink_status(ini).type();
+        const bool regular = typeBefore == std::filesystem::file_type::regular;
+        const std::string contentBefore = regular ? h.ReadFile("USB Korvane.ini") : "";
+        ASSERT_TRUE(harness::ReturnsInChild([&] {
+            h.Run([] { Startup(); });
+            Shutdown();
+        }));
+        int result = 0;
+        ASSERT_TRUE(h.Run([&] { result = Startup(); }));
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Path_PRG, h.Dir() + "Parts/");
+        EXPECT_EQ(HWVer, 4u);
+        Shutdown();
+        std::vector<Box> boxes = h.Boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0], (Box{"USB Korvane",
+                                 "Unable to read the settings: " + ini + s.reason +
+                                     "\nThe default settings apply; the file is left as it is.",
+                                 Kind::Warning}));
+        EXPECT_EQ(boxes[1].kind, Kind::Error);
+        EXPECT_NE(boxes[1].text.find("Unable to save the settings to " + ini), std::string::npos);
+        EXPECT_EQ(std::filesystem::symlink_status(ini).type(), typeBefore);
+        if (regular) {
+            EXPECT_EQ(h.ReadFile("USB Korvane.ini"), contentBefore);
+        }
+    }
+}
+
+TEST(Startup, DirectorySettingsEndAtANulOrCr) {
+    Harness h;
+    h.WriteCatalogue();
+    h.WriteIni("[USB Korvane]\nPRGPath=out/P" + std::string(1, '\0') + "arts\nCHRPath=Parts\rX\n");
+    ASSERT_TRUE(h.Run([] { Startup(); }));
+    EXPECT_EQ(Path_PRG, h.Dir() + "out/P/");
+    EXPECT_EQ(Path_CHR, h.Dir() + "Parts/");
+    Shutdown();
+    std::string written = h.ReadFile("USB Korvane.ini");
+    EXPECT_NE(written.find("\nPRGPath=out/P/\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nCHRPath=Parts/\n"), std::string::npos) << written;
+    ASSERT_TRUE(h.Run([] { GetConfig(); }));
+    EXPECT_EQ(Path_PRG, h.Dir() + "out/P/");
+    EXPECT_EQ(Path_CHR, h.Dir() + "Parts/");
 }
 
 TEST(Startup, BrokenCatalogueIsReportedOnceAndStartupGoesOn) {

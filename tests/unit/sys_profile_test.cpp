@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
 namespace sys {
 namespace {
 
@@ -205,6 +207,88 @@ TEST_F(IniFileTest, WritesChangeOnlyTheLineTheyNeed) {
     }
 }
 
+// Whatever is written reads back the same, and a value read from the file and written back does
+// not change on later saves.
+TEST_F(IniFileTest, ValuesReadBackAsTheyWereWritten) {
+    struct Written {
+        std::string value;
+        std::string line;  // as it lands in the file
+    };
+    const std::vector<Written> written = {
+        {"plain", "k=plain"},
+        {"  leading", "k=\"  leading\""},
+        {"trailing\t", "k=\"trailing\t\""},
+        {"\"quoted\"", "k=\"\"quoted\"\""},
+        {"\"", "k=\""},
+        {"a \"b\" c", "k=a \"b\" c"},
+        {"", "k="},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.value);
+        const std::string path = Write("v.ini", "");
+        IniFile ini(path);
+        ini.SetString("S", "k", w.value);
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(Read(path), "[S]\n" + w.line + "\n");
+        EXPECT_EQ(IniFile(path).GetString("S", "k", "<none>"), w.value);
+    }
+
+    // A value ends at a CR or NUL inside its line: that is what can be written back.
+    struct FromFile {
+        std::string line;
+        std::string value;
+    };
+    const std::vector<FromFile> fromFile = {
+        {"k=Parts\rX", "Parts"},
+        {"k=out/P" + std::string(1, '\0') + "arts", "out/P"},
+        {"k=\"  padded  \"", "  padded  "},
+        {"k=\" x \"\r y", " x "},
+        {"k=\"\"two\"\"", "\"two\""},
+    };
+    for (const FromFile& f : fromFile) {
+        SCOPED_TRACE(f.value);
+        const std::string path = Write("f.ini", "[S]\n" + f.line + "\n");
+        std::string value = IniFile(path).GetString("S", "k", "<none>");
+        EXPECT_EQ(value, f.value);
+        for (int save = 0; save < 2; ++save) {
+            IniFile ini(path);
+            ini.SetString("S", "k", ini.GetString("S", "k", "<none>"));
+            ASSERT_TRUE(ini.Save());
+            EXPECT_EQ(IniFile(path).GetString("S", "k", "<none>"), value) << "save " << save;
+        }
+    }
+}
+
+// A FIFO, a device or an oversized file is no settings file: nothing is read from it, it does
+// not block, and it is not replaced.
+TEST_F(IniFileTest, OnlyARegularFileOfBoundedSizeIsReadOrReplaced) {
+    const std::string big = "[S]\nk=v\n" + std::string(kMaxIniBytes, ';');
+    ASSERT_EQ(mkfifo(PathOf("fifo.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", PathOf("zero.ini"));
+    Write("big.ini", big);
+    for (const char* name : {"fifo.ini", "zero.ini", "big.ini"}) {
+        SCOPED_TRACE(name);
+        const std::string path = PathOf(name);
+        ASSERT_TRUE(harness::ReturnsInChild([&] { IniFile{path}; }));
+        IniFile ini(path);
+        EXPECT_EQ(ini.LoadStatus(),
+                  std::string(name) == "big.ini" ? ReadStatus::kTooLarge : ReadStatus::kNotRegular);
+        EXPECT_EQ(ini.GetString("S", "k", "<none>"), "<none>");
+        ini.SetString("S", "k", "new");
+        ASSERT_TRUE(harness::ReturnsInChild([&] { ini.Save(); }));
+        EXPECT_FALSE(ini.Save());
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(PathOf("fifo.ini")));
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("zero.ini")));
+    EXPECT_EQ(Read(PathOf("big.ini")), big);
+
+    // At the limit the file is still a settings file.
+    const std::string full = "[S]\nk=v\n" + std::string(kMaxIniBytes - 9, ';');
+    IniFile atLimit(Write("full.ini", full));
+    EXPECT_EQ(atLimit.LoadStatus(), ReadStatus::kOk);
+    EXPECT_EQ(atLimit.GetString("S", "k", "<none>"), "v");
+}
+
 TEST_F(IniFileTest, CommentsAndForeignSectionsSurviveWritesByteForByte) {
     const std::string before =
         "; settings of the copier client\n"
@@ -265,7 +349,8 @@ TEST_F(IniFileTest, JunkAndBinaryLinesAreKeptAndDoNotConfuseTheReader) {
 
     IniFile ini(path);
     EXPECT_EQ(ini.GetInt("A", "real", 0), 1);
-    EXPECT_EQ(ini.GetString("A", std::string("k\0ey", 4), ""), std::string("v\0al", 4));
+    // A value ends at a NUL, as it does for every reader of a C string.
+    EXPECT_EQ(ini.GetString("A", std::string("k\0ey", 4), ""), "v");
     EXPECT_FALSE(ini.Has("unclosed", "real"));
     EXPECT_FALSE(ini.Has("A", ""));
     ini.SetInt("A", "real", 2);

@@ -1,9 +1,12 @@
 #include "platform/sys/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
+#include <utility>
 
 namespace sys {
 namespace {
@@ -24,6 +27,46 @@ bool DeleteFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string* out) {
+    if (out) out->clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is then checked
+    // on what was opened, not on the name.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+
+    struct stat st;
+    if (fstat(fd, &st) != 0) return ReadStatus::kUnreadable;
+    if (!S_ISREG(st.st_mode)) return ReadStatus::kNotRegular;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return ReadStatus::kTooLarge;
+    if (!out) return ReadStatus::kOk;
+
+    // The file may grow while it is read: never more than one byte past the limit is taken.
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        size_t room = maxBytes + 1 - data.size();
+        ssize_t n = read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadStatus::kUnreadable;
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+        if (data.size() > maxBytes) return ReadStatus::kTooLarge;
+    }
+    *out = std::move(data);
+    return ReadStatus::kOk;
 }
 
 LocalDate Today() {

@@ -1,6 +1,7 @@
 // Small file-system services.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace sys {
@@ -9,6 +10,23 @@ namespace sys {
 bool DeleteFile(const std::string& path);
 
 bool FileExists(const std::string& path);
+
+// True when the path names a regular file (a symbolic link is followed): not a directory, a
+// FIFO, a socket or a device.
+bool IsRegularFile(const std::string& path);
+
+enum class ReadStatus {
+    kOk,
+    kMissing,     // nothing of that name
+    kNotRegular,  // a directory, FIFO, socket or device
+    kTooLarge,    // more than the caller's limit
+    kUnreadable,  // there, but it cannot be opened or read
+};
+
+// Reads a whole regular file of at most `maxBytes` into `out` (left empty on failure); with a
+// null `out` it only checks that the file could be read. Never waits on a FIFO and never reads
+// from a device.
+ReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string* out);
 
 struct LocalDate {
     int year;   // e.g. 2005

@@ -25,7 +25,6 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    bool Ok() const { return fd_ >= 0; }
     // Closes now so that a failing close (lost write-back) can be reported.
     bool Close() {
         int fd = fd_;
@@ -36,20 +35,6 @@ class Fd {
   private:
     int fd_;
 };
-
-// The whole file; false when it cannot be read (missing, a directory, a read error).
-bool ReadWhole(const std::string& path, std::string& out) {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
 
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
@@ -129,15 +114,28 @@ Line Parse(std::string_view text) {
     if (key.empty()) return line;
     line.kind = Kind::kKey;
     line.name = key;
-    line.value = Trim(s.substr(eq + 1));
+    // A value ends at a CR or a NUL inside the line: other readers end the line or the text
+    // there, and the writer cannot store either, so what is read is what can be written back.
+    std::string_view value = s.substr(eq + 1);
+    value = value.substr(0, value.find_first_of(std::string_view("\r\0", 2)));
+    line.value = Trim(value);
     return line;
 }
 
 // Text written into one line must not carry a line end: it would split the line and let a value
-// add keys or sections of its own. Everything from the first line end on is dropped.
+// add keys or sections of its own. Everything from the first line end (or NUL, which ends the
+// text for the reader) on is dropped.
 std::string_view OneLine(std::string_view s) {
-    size_t end = s.find_first_of("\r\n");
+    size_t end = s.find_first_of(std::string_view("\r\n\0", 3));
     return end == std::string_view::npos ? s : s.substr(0, end);
+}
+
+// A value as it is written into its line: quoted when the reader would otherwise lose its
+// leading or trailing blanks or a pair of quotes around it.
+std::string Quoted(std::string_view value) {
+    bool needs = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    needs = needs || (value.size() >= 2 && value.front() == '"' && value.back() == '"');
+    return needs ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
 constexpr size_t kNone = static_cast<size_t>(-1);
@@ -171,7 +169,7 @@ std::string_view Unquote(std::string_view v) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     std::string data;
-    if (!ReadWhole(path_, data)) data.clear();
+    status_ = ReadRegularFile(path_, kMaxIniBytes, &data);
 
     size_t pos = 0;
     while (pos < data.size()) {
@@ -240,20 +238,20 @@ int IniFile::GetInt(std::string_view section, std::string_view key, int fallback
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
     section = OneLine(section);
     key = OneLine(key);
-    value = OneLine(value);
+    const std::string text = Quoted(OneLine(value));
     const bool atEnd = [&] {
         size_t header = FindSection(lines_, section);
         if (header == kNone) {
             lines_.push_back("[" + std::string(section) + "]");
-            lines_.push_back(std::string(key) + "=" + std::string(value));
+            lines_.push_back(std::string(key) + "=" + text);
             return true;
         }
         size_t at = FindKey(lines_, header, key);
         if (at != kNone) {
-            std::string& text = lines_[at];
-            bool cr = !text.empty() && text.back() == '\r';
-            text = std::string(Parse(text).name) + "=" + std::string(value);
-            if (cr) text += '\r';
+            std::string& line = lines_[at];
+            bool cr = !line.empty() && line.back() == '\r';
+            line = std::string(Parse(line).name) + "=" + text;
+            if (cr) line += '\r';
             return false;
         }
         // After the last key of the section; blank lines and comments after it stay after it.
@@ -264,7 +262,7 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
             if (l.kind == Kind::kKey) insert = i + 1;
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert),
-                      std::string(key) + "=" + std::string(value));
+                      std::string(key) + "=" + text);
         return insert + 1 == lines_.size();
     }();
     // A line added at the end of a file that had no final line end: the old last line gets one.
@@ -282,11 +280,10 @@ bool IniFile::Save() const {
         if (i + 1 < lines_.size() || finalEol_) data += eol_;
     }
 
-    // A settings file that exists but cannot be read was loaded as empty; writing that back
-    // would throw its contents away.
-    if (access(path_.c_str(), F_OK) == 0 && !Fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC)).Ok()) {
-        return false;
-    }
+    // A file that exists but cannot be read (or is no regular file, or too large) was loaded as
+    // empty; writing that back would throw its contents away.
+    ReadStatus now = ReadRegularFile(path_, kMaxIniBytes, nullptr);
+    if (now != ReadStatus::kOk && now != ReadStatus::kMissing) return false;
 
     // The new text goes to a file beside the old one and replaces it in one rename, so a failed
     // write leaves the old settings whole.
