@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/sys/number.h"
+
 std::vector<PluginCategory*> Plugins;
 PluginInfo custplug{"CUSTOM", "custom.bin", 998, "User-Defined Mapper"};
 
@@ -62,65 +64,22 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Magnitudes stop growing here: far enough past INT_MAX to saturate, far from int64 overflow.
-constexpr std::int64_t kMagnitudeCap = std::int64_t{INT_MAX} + 1;
-
-// Reads an integer at `pos` the way strtol with base 0 does (optional sign, "0x" hexadecimal,
-// leading "0" octal, else decimal), saturated to int. On success `pos` moves past it.
+// Reads an integer at `pos` in C notation (optional sign, "0x" hexadecimal, leading "0" octal,
+// else decimal), saturated to int. On success `pos` moves past it.
 bool ScanInteger(std::string_view text, std::size_t& pos, int& value) {
-    std::size_t p = pos;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    int base = 10;
-    if (p < text.size() && text[p] == '0') {
-        base = 8;
-        bool hex_prefix = p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-                          DigitValue(text[p + 2]) >= 0;
-        if (hex_prefix) {
-            base = 16;
-            p += 2;
-        }
-    }
-    const std::size_t digits_start = p;
-    std::int64_t magnitude = 0;
-    while (p < text.size()) {
-        int digit = DigitValue(text[p]);
-        if (digit < 0 || digit >= base) break;
-        magnitude = std::min(magnitude * base + digit, kMagnitudeCap);
-        ++p;
-    }
-    if (p == digits_start) return false;
-    value = SaturateToInt(negative ? -magnitude : magnitude);
-    pos = p;
+    sys::NumberScan scan = sys::ScanNumber(text, pos, sys::Notation::C);
+    if (!scan.found) return false;
+    value = sys::ClampToInt(scan.value);
+    pos = scan.end;
     return true;
 }
 
 // The number a text starts with, as atoi reads it, but saturated instead of overflowing;
 // 0 when it starts with none.
 int LeadingDecimal(std::string_view text) {
-    std::size_t p = 0;
-    while (p < text.size() && IsSpace(text[p])) ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-        negative = text[p] == '-';
-        ++p;
-    }
-    std::int64_t magnitude = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-        magnitude = std::min<std::int64_t>(magnitude * 10 + (text[p] - '0'), kMagnitudeCap);
-        ++p;
-    }
-    return SaturateToInt(negative ? -magnitude : magnitude);
+    long long value = 0;
+    sys::LeadingNumber(text, sys::Notation::Decimal, &value);
+    return sys::ClampToInt(value);
 }
 
 // Collects problems and hands them over in file order, one per line at most (the first found

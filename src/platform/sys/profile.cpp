@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/sys/number.h"
+
 namespace sys {
 namespace {
 
@@ -220,19 +222,8 @@ int IniFile::GetInt(std::string_view section, std::string_view key, int fallback
     if (at == kNone) return fallback;
 
     std::string_view s = Trim(Unquote(Parse(lines_[at]).value));
-    bool negative = !s.empty() && s.front() == '-';
-    if (negative) s.remove_prefix(1);
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    long long n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') break;
-        n = n * 10 + (c - '0');
-        if (n > limit) {
-            n = limit;
-            break;
-        }
-    }
-    return static_cast<int>(negative ? -n : n);
+    NumberScan scan = ScanNumber(s, 0, Notation::Decimal, Sign::MinusOnly);
+    return scan.found ? ClampToInt(scan.value) : 0;
 }
 
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
