@@ -607,7 +607,7 @@ TEST_F(CatalogueTest, UnreadableFileLeavesNoCatalogue) {
     for (const auto& [path, status] : cases) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(BuildCatalogue(good, nullptr));
-        ASSERT_TRUE(harness::ReturnsInChild([&] { BuildCatalogue(path, nullptr); }));
+        ASSERT_TRUE(harness::ReturnsInChild([&, file = path] { BuildCatalogue(file, nullptr); }));
         std::vector<CatalogueProblem> problems;
         sys::ReadStatus read = sys::ReadStatus::kOk;
         EXPECT_FALSE(BuildCatalogue(path, &problems, &read));
