@@ -22,11 +22,13 @@ const DialogTemplate kStatusTemplate{
     8,
     kPlainFrame,
     {
-        {kList, ControlKind::ListBox, "", 7, 7, 226, 82, kBorder | kVScroll | kNoSelection},
+        {kList, ControlKind::ListBox, "", 7, 7, 226, 82, kBorder | kVScroll | kNoSelection,
+         "Status messages"},
         {-1, ControlKind::CenteredLabel, "Upload/Download Progress", 7, 92, 226, 8},
         {kProgress, ControlKind::ProgressBar, "", 7, 103, 170, 14, kSmooth},
         {kOk, ControlKind::DefaultButton, "&OK", 183, 103, 50, 14},
     },
+    "USB Korvane status",
 };
 
 // The wait's poll interval.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "dialogs/status_window.h"
+#include "link/batch.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/files.h"
 #include "state/settings.h"
 
 using namespace link_values;
@@ -75,6 +77,7 @@ int OpenPort() {
 }
 
 void ClosePort() {
+    link_batch::SendPending();
     bridge::Close(ftHandleA);
     bridge::Close(ftHandleB);
     ftHandleA = nullptr;
@@ -87,6 +90,7 @@ bool PortIsOpen() {
 }
 
 void InitPort() {
+    link_batch::SendPending();
     uint32_t modem = 0;
     ftStatus = bridge::GetModemStatus(ftHandleB, &modem);
     if (ftStatus != bridge::kOk) {
@@ -105,6 +109,7 @@ void InitPort() {
 }
 
 void ResetNES(unsigned flags) {
+    link_batch::SendPending();
     if (flags & 1) {
         ftStatus = bridge::ClrRts(ftHandleB);
         if (ftStatus != bridge::kOk) {
@@ -137,6 +142,8 @@ void ResetNES(unsigned flags) {
 }
 
 int ReadByteEx(uint8_t* data, int report) {
+    // Collected writes go first; after one failed, the caller stops here (the box was shown).
+    if (!link_batch::SendPending()) return 0;
     if (g_rx.Empty()) {
         SetLinkTimeouts();
         uint32_t waiting = 0;
@@ -173,6 +180,7 @@ int ReadByteSilent(uint8_t* data) {
 }
 
 int WriteByteEx(int value, int report) {
+    if (link_batch::Collecting()) return link_batch::Collect(value, report);
     SetLinkTimeouts();
     TxBuffer[0] = static_cast<uint8_t>(value & 0xFF);
     uint32_t written = 0;
@@ -195,6 +203,7 @@ int WriteByteSilent(int value) {
 }
 
 int WriteBlock(const uint8_t* data, int length) {
+    if (!link_batch::SendPending()) return 0;
     if (length < 0) length = 0;
     SetLinkTimeouts();
     uint32_t written = 0;
@@ -212,6 +221,7 @@ int WriteBlock(const uint8_t* data, int length) {
 }
 
 int ReadByteReady() {
+    if (!link_batch::SendPending()) return 0;
     if (!g_rx.Empty()) return 1;
     uint32_t waiting = 0;
     if (bridge::GetQueueStatus(ftHandleA, &waiting) != bridge::kOk) return 0;
@@ -220,6 +230,9 @@ int ReadByteReady() {
 
 int WriteCommand(int command, int addressLow, int addressHigh, int parameter, int trailer) {
     const int frame[5] = {command, addressLow, addressHigh, parameter, trailer};
+    // The frame's bytes go one by one: it stops at the first that fails and says so itself.
+    if (!link_batch::SendPending()) return 0;
+    link_batch::Direct direct;
     for (int value : frame) {
         if (!WriteByteSilent(value)) {
             Fail("USB Error: Timeout on data transfer!", "WriteCommand");
@@ -231,7 +244,9 @@ int WriteCommand(int command, int addressLow, int addressHigh, int parameter, in
 
 int LoadPlugin(const std::string& file) {
     std::string path = Path_PLUG + file;
-    File f(fopen(path.c_str(), "rb"));
+    // Only a regular file is a plugin: a directory (a blank file name names the plugin directory
+    // itself) or a device would open and send zeros or block.
+    File f(sys::IsRegularFile(path) ? fopen(path.c_str(), "rb") : nullptr);
     if (!f) {
         Fail("Failed to open plugin file!", "LoadPlugin");
         return 0;

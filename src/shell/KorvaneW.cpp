@@ -4,6 +4,8 @@
 
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
+#include "debug/c_tallisk.h"
+#include "debug/c_vorpex.h"
 #include "link/io.h"
 #include "romfiles/file_tools.h"
 #include "shell/shell_commands.h"
@@ -28,17 +30,17 @@ const CommandRow kCommands[] = {
     {1005, "Disassemble", false, &CMD_DISASM},
     {1006, "Options", false, &CMD_OPTIONS},
     {1007, "NES Info", true, &CMD_NESINFO},
-    {1008, "Play Cart", true, nullptr},
-    {1009, "RAM Cart", true, nullptr},
-    {1010, "Play NSF", true, nullptr},
-    {1011, "Play Regdump", true, nullptr},
+    {1008, "Play Cart", true, &CMD_PLAYCART},
+    {1009, "RAM Cart", true, &CMD_RAMCART},
+    {1010, "Play NSF", true, &CMD_PLAYNSF},
+    {1011, "Play Regdump", true, &CMD_REGPLAY},
     {1012, "Dump Cart", true, &CMD_DUMPCART},
-    {1013, "Write WRAM", true, nullptr},
-    {1014, "Run Plugin", true, nullptr},
-    {1015, "Fix GAR", true, nullptr},
-    {1016, "Tallisk", true, nullptr},
-    {1017, "Vorpex", true, nullptr},
-    {1018, "VRC7 Tuner", true, nullptr},
+    {1013, "Write WRAM", true, &CMD_WRITEWRAM},
+    {1014, "Run Plugin", true, &CMD_RUNPLUG},
+    {1015, "Fix GAR", true, &CMD_FIXGAR},
+    {1016, "Tallisk", true, &CMD_TALLISK},
+    {1017, "Vorpex", true, &CMD_VORPEX},
+    {1018, "VRC7 Tuner", true, &CMD_VRC7REGS},
     {kReconnect, "Reconnect USB", false, &CMD_RECONNECT},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];

@@ -1,12 +1,16 @@
 // "Options": the directories, the switches and the virtual console's set-up.
 #include <string>
+#include <vector>
 
 #include "dialogs/prompts.h"
+#include "platform/sys/number.h"
+#include "platform/sys/path.h"
 #include "platform/sys/profile.h"
-#include "shell/shell_commands.h"
 #include "shell/config.h"
+#include "shell/shell_commands.h"
 #include "state/settings.h"
 #include "vcon/config.h"
+#include "vcon/writable_cartridge.h"
 
 using namespace ui;
 
@@ -23,6 +27,7 @@ enum : int {
     kCartridge = 1201,
     kCartridgeBrowse = 1202,
     kBiosVersion = 1203,
+    kWritable = 1204,
 };
 
 struct DirectoryRow {
@@ -44,6 +49,13 @@ struct Switch {
 };
 const Switch kSwitches[] = {{kSaveCrc, &SaveCRC}, {kSaveFiles, &SaveFiles}, {kMakeUnif, &MakeUnif}};
 
+// What assistive tools call a row's "..." button: "Browse for the PRG data directory".
+std::string BrowseName(const char* label) {
+    std::string name = label;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    return "Browse for the " + name + " directory";
+}
+
 DialogTemplate MakeTemplate() {
     DialogTemplate t{kResource, "Configuration",         268, 264, "MS Sans Serif",
                      8,         kTitleBar | kSystemMenu, {}};
@@ -56,7 +68,8 @@ DialogTemplate MakeTemplate() {
         int y = 54 + i * 16;
         add({-1, ControlKind::Label, kRows[i].label, 4, y + 2, 48, 8, kRightAlign});
         add({kRows[i].field, ControlKind::Edit, "", 56, y, 196, 12, kBorder | kAutoHScroll});
-        add({kRows[i].button, ControlKind::Button, "...", 254, y, 12, 12});
+        add({kRows[i].button, ControlKind::Button, "...", 254, y, 12, 12, 0,
+             BrowseName(kRows[i].label)});
     }
     add({-1, ControlKind::Label, "USB Korvane desktop client", 4, 168, 260, 8, kRightAlign});
     add({-1, ControlKind::Label, "Runs on the USB device or the virtual console", 4, 178, 260, 8,
@@ -65,10 +78,16 @@ DialogTemplate MakeTemplate() {
     add({kUseVirtual, ControlKind::CheckBox, "Use the virtual console instead of the USB device",
          10, 200, 250, 10});
     add({-1, ControlKind::Label, "Cartridge:", 8, 215, 52, 8, kRightAlign});
-    add({kCartridge, ControlKind::Edit, "", 62, 213, 190, 12, kBorder | kAutoHScroll});
-    add({kCartridgeBrowse, ControlKind::Button, "...", 254, 213, 12, 12});
+    // Inside the group's frame, which ends at x 264.
+    add({kCartridge, ControlKind::Edit, "", 62, 213, 184, 12, kBorder | kAutoHScroll});
+    add({kCartridgeBrowse, ControlKind::Button, "...", 248, 213, 12, 12, 0,
+         "Browse for the cartridge image"});
     add({-1, ControlKind::Label, "BIOS version:", 8, 229, 52, 8, kRightAlign});
     add({kBiosVersion, ControlKind::Edit, "", 62, 227, 30, 12, kBorder});
+    // Beside the BIOS version, inside the group's frame.
+    add({-1, ControlKind::Label, "Writable:", 96, 229, 44, 8, kRightAlign});
+    add({kWritable, ControlKind::DropDownList, "", 142, 227, 118, 12, 0,
+         "Writable cartridge in the slot"});
     add({1, ControlKind::DefaultButton, "OK", 10, 246, 50, 14});
     add({2, ControlKind::Button, "Cancel", 208, 246, 50, 14});
     return t;
@@ -80,13 +99,9 @@ std::string IniPath() {
 
 // A BIOS version typed by the user: 0-255, or -1 when it is not such a number.
 int ParseVersion(const std::string& text) {
-    if (text.empty() || text.size() > 3) return -1;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
-    }
-    return v <= 255 ? v : -1;
+    sys::NumberScan scan = sys::ScanNumber(text, 0, sys::Notation::Decimal, sys::Sign::None);
+    if (!scan.found || scan.end != text.size() || text.size() > 3 || scan.value > 255) return -1;
+    return static_cast<int>(scan.value);
 }
 
 void Load(Window w) {
@@ -97,6 +112,11 @@ void Load(Window w) {
     SetChecked(w, kUseVirtual, vc.enabled);
     SetText(w, kCartridge, ini.GetString(vcon::kSection, "Cartridge", "", 1023));
     SetText(w, kBiosVersion, std::to_string(vc.biosVersion));
+    const std::vector<std::string> choices = vcon::SlotChoices();
+    for (const std::string& choice : choices) ListAdd(w, kWritable, vcon::SlotChoiceLabel(choice));
+    // A value this version does not know selects nothing and is kept.
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (choices[i] == vc.writable) ListSelect(w, kWritable, static_cast<int>(i));
 }
 
 // False (with a message, the dialog staying open) when an entry cannot be taken.
@@ -110,9 +130,9 @@ bool Store(Window w) {
     for (const DirectoryRow& row : kRows) {
         std::string value = GetText(w, row.field);
         if (value.size() > kPathMax) value.resize(kPathMax);
-        // An empty entry would become the root of the file system: it means the program
-        // directory instead.
-        if (value.empty()) value = Path_MAIN;
+        // Stored as a full path, so that every file open and the next start agree: a relative
+        // entry counts from the program directory, an empty one is the program directory.
+        value = sys::FullPath(value, Path_MAIN, sys::NativeStyle());
         *row.setting = addSlash(value);
     }
     for (const Switch& s : kSwitches) *s.setting = IsChecked(w, s.box) ? 1 : 0;
@@ -123,6 +143,11 @@ bool Store(Window w) {
     ini.SetInt(vcon::kSection, "Enabled", IsChecked(w, kUseVirtual) ? 1 : 0);
     ini.SetString(vcon::kSection, "Cartridge", GetText(w, kCartridge));
     ini.SetInt(vcon::kSection, "BiosVersion", version);
+    const int row = ListSelection(w, kWritable);
+    const std::vector<std::string> choices = vcon::SlotChoices();
+    if (row >= 0 && row < static_cast<int>(choices.size()) &&
+        (ini.Has(vcon::kSection, "Writable") || !choices[static_cast<size_t>(row)].empty()))
+        ini.SetString(vcon::kSection, "Writable", choices[static_cast<size_t>(row)]);
     if (!ini.Save())
         MessageBox(w, "Unable to save the virtual console settings to " + ini.Path() + "!",
                    "USB Korvane - Options", BoxKind::Error);
@@ -137,7 +162,10 @@ bool DLG_Options(Window w, const Message& message) {
         case MsgKind::Command:
             if (message.notification != kClicked) return false;
             if (message.control == 1) {
-                if (Store(w)) EndDialog(w, 1);
+                if (!Store(w)) return true;
+                // Written now as at shutdown, so that a crash or a kill does not lose them.
+                WriteConfig();
+                EndDialog(w, 1);
                 return true;
             }
             if (message.control == 2) {
@@ -146,7 +174,7 @@ bool DLG_Options(Window w, const Message& message) {
             }
             for (const DirectoryRow& row : kRows) {
                 if (message.control == row.button) {
-                    PromptForDirectory(w, *row.setting, row.field);
+                    PromptForDirectory(w, GetText(w, row.field), row.field);
                     return true;
                 }
             }
@@ -170,9 +198,13 @@ bool DLG_Options(Window w, const Message& message) {
 
 }  // namespace
 
-void PromptForDirectory(Window dialog, const std::string&, int field) {
+// Browsing starts in the folder the field names now (a relative one counts from the program
+// directory).
+void PromptForDirectory(Window dialog, const std::string& current, int field) {
+    std::string start =
+        current.empty() ? current : sys::FullPath(current, Path_MAIN, sys::NativeStyle());
     std::string path;
-    if (BrowseForFolder(dialog, "Choose a directory...", "", &path) && !path.empty())
+    if (BrowseForFolder(dialog, "Choose a directory...", start, &path) && !path.empty())
         SetText(dialog, field, path);
 }
 

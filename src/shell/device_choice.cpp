@@ -6,6 +6,7 @@
 #include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
+#include "vcon/writable_cartridge.h"
 
 namespace {
 HardwareDriverFactory g_factory = nullptr;
@@ -37,12 +38,26 @@ void SelectDriver() {
             g_virtual->SetBiosVersion(config.biosVersion);
             g_virtual->SetVersionText(config.versionText);
             std::string error;
-            if (config.cartridge.empty()) {
-                if (!g_virtual->CartridgePath().empty()) g_virtual->InsertCartridge(nullptr);
+            if (!config.writable.empty()) {
+                // Chosen below.
+            } else if (config.cartridge.empty()) {
+                if (!g_virtual->CartridgePath().empty() || !vcon::SlotChoiceOf(*g_virtual).empty())
+                    g_virtual->InsertCartridge(nullptr);
             } else if (config.cartridge != g_virtual->CartridgePath() &&
                        !g_virtual->LoadCartridge(config.cartridge, &error)) {
                 ui::MessageBox(topHWnd, error, "USB Korvane", ui::BoxKind::Error);
             }
+        }
+        // A writable cartridge instead of the image; one already in the slot keeps what was
+        // loaded into it.
+        if (!config.writable.empty() && vcon::SlotChoiceOf(*g_virtual) != config.writable) {
+            std::string error;
+            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error))
+                g_virtual->InsertCartridge(std::move(cart));
+            else
+                ui::MessageBox(topHWnd, "The virtual console cannot use the writable cartridge: " +
+                                            error + ".",
+                               "USB Korvane", ui::BoxKind::Error);
         }
         // An image the console could not use, or reads differently, is told at every connection.
         if (!g_virtual->CartridgeNote().empty()) {

@@ -12,6 +12,7 @@ constexpr size_t kHeader = 16;
 constexpr size_t kTrainer = 512;
 constexpr size_t kWramBytes = 0x2000;
 constexpr size_t kChrRamBytes = 0x2000;
+constexpr size_t kGarRamBytes = 0x800;
 // Larger images are not cartridges this console can hold.
 constexpr size_t kMaxImage = 64u << 20;
 }  // namespace
@@ -89,6 +90,45 @@ std::unique_ptr<Cartridge> Cartridge::FromFile(const std::string& path, std::str
     return FromImage(image, error, note);
 }
 
+std::unique_ptr<Cartridge> Cartridge::GameActionReplay() {
+    std::unique_ptr<Cartridge> c(new Cartridge);
+    c->prg_.assign(0x4000, 0xFF);
+    c->chrRam_ = true;
+    c->chr_.assign(kChrRamBytes, 0);
+    c->garRam_.assign(kGarRamBytes, 0);
+    bool known = false;
+    c->mapper_ = MakeMapper(0, *c, &known);
+    c->PowerOn();
+    return c;
+}
+
+std::unique_ptr<Cartridge> Cartridge::FromParts(int mapper, std::vector<uint8_t> prg,
+                                                std::vector<uint8_t> chr, Mirroring mirroring,
+                                                std::string* note) {
+    note->clear();
+    std::unique_ptr<Cartridge> c(new Cartridge);
+    c->mapperNumber_ = mapper;
+    c->mirroring_ = mirroring;
+    c->verticalBit_ = mirroring == Mirroring::Vertical;
+    c->prg_ = std::move(prg);
+    if (c->prg_.empty()) c->prg_.assign(0x4000, 0xFF);
+    c->chrRam_ = chr.empty();
+    c->chr_ = std::move(chr);
+    if (c->chrRam_) c->chr_.assign(kChrRamBytes, 0);
+    bool known = false;
+    c->mapper_ = MakeMapper(mapper, *c, &known);
+    c->modelNumber_ = known ? mapper : 0;
+    if (!known)
+        *note = "mapper " + std::to_string(mapper) +
+                " has no model in the virtual console; the cartridge is read as a flat image";
+    c->PowerOn();
+    return c;
+}
+
+uint8_t Cartridge::NametablePages() const {
+    return mapper_->NametablePages();
+}
+
 bool Cartridge::MapperControlsMirroring() const {
     return mapper_->ControlsMirroring();
 }
@@ -106,6 +146,7 @@ size_t InRange(size_t offset, size_t size) {
 
 uint8_t Cartridge::CpuRead(uint16_t a) {
     if (a >= 0x8000) return prg_[InRange(mapper_->PrgOffset(a), prg_.size())];
+    if (a >= 0x6000 && !garRam_.empty()) return garRam_[a % garRam_.size()];
     if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) return wram_[a & 0x1FFF];
     return static_cast<uint8_t>(a >> 8);  // open bus
 }
@@ -113,6 +154,8 @@ uint8_t Cartridge::CpuRead(uint16_t a) {
 void Cartridge::CpuWrite(uint16_t a, uint8_t v) {
     if (a >= 0x8000) {
         mapper_->Write(a, v);
+    } else if (a >= 0x6000 && !garRam_.empty()) {
+        garRam_[a % garRam_.size()] = v;
     } else if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) {
         wram_[a & 0x1FFF] = v;
     }
@@ -124,6 +167,14 @@ uint8_t Cartridge::PpuRead(uint16_t a) {
 
 void Cartridge::PpuWrite(uint16_t a, uint8_t v) {
     if (chrRam_) chr_[InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size())] = v;
+}
+
+uint32_t Cartridge::PrgOffsetOf(uint16_t a) const {
+    return static_cast<uint32_t>(InRange(mapper_->PrgOffset(a), prg_.size()));
+}
+
+uint32_t Cartridge::ChrOffsetOf(uint16_t a) const {
+    return static_cast<uint32_t>(InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size()));
 }
 
 }  // namespace vcon

@@ -12,6 +12,7 @@ Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) 
     c.versionText = ini.GetString(kSection, "VersionText", c.versionText, 1023);
     std::string cart = ini.GetString(kSection, "Cartridge", "", 1023);
     if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
+    c.writable = ini.GetString(kSection, "Writable", "", 63);
     return c;
 }
 

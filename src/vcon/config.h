@@ -14,6 +14,9 @@ struct Config {
     unsigned biosVersion = 4;  // 0-255, answered to 0xA2
     std::string versionText = "Virtual console BIOS v4 (simulated device)";
     std::string cartridge;  // iNES image in the slot (a path; relative to the program directory)
+    // A writable cartridge in the slot instead of the image: "ram-nrom", "ram-cnrom",
+    // "flash-unrom", "flash-4m" or "gar"; "" for the image.
+    std::string writable;
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/sys/clock.h"
+#include "vcon/debugger.h"
+#include "vcon/nsf_player.h"
+#include "vcon/tallisk_program.h"
 
 namespace vcon {
 
@@ -249,6 +252,7 @@ void Console::LeaveReset() {
 
 void Console::StartProgram(const std::string& name, DeviceTask task, Mode mode) {
     task_ = std::move(task);
+    returnToBios_ = false;
     mode_ = mode;
     running_ = name;
     wait_ = Wait::Start;
@@ -320,7 +324,16 @@ void Console::Advance(uint64_t now) {
     for (;;) {
         if (launchPending_) {
             launchPending_ = false;
-            LaunchCode(pendingAddress_);
+            if (pendingProgram_ == kDebuggerProgram) {
+                pendingProgram_.clear();
+                StartProgram(kDebuggerProgram, RunDebugger(*this), Mode::Bios);
+            } else {
+                LaunchCode(pendingAddress_);
+            }
+            continue;
+        }
+        if (task_.Valid() && task_.Done() && returnToBios_) {
+            StartProgram("bios", RunBios(), Mode::Bios);
             continue;
         }
         if (!task_.Valid() || task_.Done()) return;
@@ -414,8 +427,26 @@ bridge::Status Console::HostWrite(const uint8_t* data, uint32_t size, uint32_t* 
         if (powered_ && mode_ != Mode::Held) input_.push_back(Incoming{data[i], now});
     }
     Advance(now);
+    if (costs_.enabled) WaitForRoom();
     *transferred = n;
     return bridge::kOk;
+}
+
+void Console::WaitForRoom() {
+    // A device that reads nothing for this long has stopped; the bytes stay queued for it.
+    constexpr uint64_t kStoppedUs = 60'000'000;
+    uint64_t lastRead = sys::NowUs();
+    size_t unread = input_.size();
+    // Only a device that is busy for a while will read on by itself.
+    while (input_.size() > costs_.deviceFifo && wait_ == Wait::Until &&
+           sys::NowUs() - lastRead < kStoppedUs) {
+        sys::SleepUntilUs(std::min(wakeAt_, lastRead + kStoppedUs));
+        Advance(sys::NowUs());
+        if (input_.size() < unread) {
+            unread = input_.size();
+            lastRead = sys::NowUs();
+        }
+    }
 }
 
 void Console::HostPurge(char channel, uint32_t mask) {
@@ -459,11 +490,30 @@ DeviceTask Console::RunBios() {
             case 0xA2:
                 d.Send(static_cast<uint8_t>(config_.biosVersion));
                 break;
+            case debugger::kStart:  // the debugger owns the link until the next reset
+                pendingProgram_ = kDebuggerProgram;
+                launchPending_ = true;
+                co_return;
             case 0xA1:
                 if (config_.biosVersion == 1) break;  // that BIOS has no version text
                 for (char ch : config_.versionText) d.Send(static_cast<uint8_t>(ch));
                 d.Send(0);
                 break;
+            case 0x8E:    // NSF player: upload and play
+            case 0x9F: {  // NSF player: replay the uploaded data
+                NsfPlayer& player = NsfPlayerOf(*this);
+                NsfReceiver in(player, command, deviceTime_);
+                while (!in.Done()) {
+                    uint8_t b = co_await d.Receive();
+                    in.Take(b, deviceTime_);
+                }
+                // The music plays and the player owns the link until the next reset.
+                running_ = kNsfPlayerProgram;
+                for (;;) {
+                    co_await d.Receive();
+                    ++player.extraBytes;
+                }
+            }
             default:
                 break;
         }
@@ -490,6 +540,11 @@ std::string Console::TagIn(uint16_t address) const {
 }
 
 void Console::LaunchCode(uint16_t address) {
+    // Past the console's RAM lies the cartridge's own code: the CPU runs it.
+    if (address >= ram_.size()) {
+        StartProgram(kCartridgeCodeProgram, RunCartridgeCode(*this, address), Mode::Plugin);
+        return;
+    }
     std::string tag = TagIn(address);
     auto it = Registry().find(tag);
     if (tag.empty() || it == Registry().end()) {

@@ -101,6 +101,9 @@ struct CostModel {
     uint64_t deviceByteUs = 10;  // the device sends 100 000 bytes a second
     uint64_t callUs = 10;        // a driver call that finds its data waiting
     uint64_t writeUs = 1000;     // a write that fits in one frame
+    // Bytes to the device that the bridge holds before the device has read them: a write to a
+    // device slower than the bus returns once no more than these are left unread.
+    uint32_t deviceFifo = 0xFFFFFFFF;
 };
 
 class Console : public bridge::Driver, private Device {
@@ -151,6 +154,9 @@ class Console : public bridge::Driver, private Device {
     void CountCall();
     // State a device program keeps across resets of the console (e.g. a dump in progress).
     std::shared_ptr<void>& Persistent(const std::string& key) { return persistent_[key]; }
+    // A device program that ends by going back to the BIOS's command loop (as a plugin that
+    // returns to the firmware) calls this before co_return.
+    void ReturnToBios() { returnToBios_ = true; }
 
     // --- what happened ---
     const std::vector<Record>& Log() const { return log_; }
@@ -208,6 +214,9 @@ class Console : public bridge::Driver, private Device {
     void LeaveReset();
     // The earliest time something new can happen on the device side; 0 when nothing is pending.
     uint64_t NextEventTime() const;
+    // Under the cost model: lets time pass until the device has read all but the bridge's FIFO
+    // of what the host wrote, or has stopped reading.
+    void WaitForRoom();
     void Bios();
     DeviceTask RunBios();
     void LaunchCode(uint16_t address);
@@ -228,6 +237,7 @@ class Console : public bridge::Driver, private Device {
     std::string pendingProgram_;
     uint16_t pendingAddress_ = 0;
     bool launchPending_ = false;
+    bool returnToBios_ = false;
     std::deque<Incoming> input_;
     std::deque<Outgoing> output_;
     std::array<uint8_t, 0x800> ram_{};

@@ -9,6 +9,11 @@ uint32_t Mapper::PrgBanks16() const {
     return n ? n : 1;
 }
 
+uint8_t Mapper::NametablePages() const {
+    // Soldered mirroring; a four-screen board passes the PPU's A10 on to its own RAM.
+    return cart_.HeaderMirroring() == Mirroring::Horizontal ? kHorizontalPages : kVerticalPages;
+}
+
 uint32_t Mapper::ChrBanks4() const {
     uint32_t n = static_cast<uint32_t>(cart_.chr_.size() / 0x1000);
     return n ? n : 1;
@@ -85,6 +90,11 @@ class Mmc1 : public Mapper {
         return bank * 0x1000 + (a & 0x0FFF);
     }
     bool ControlsMirroring() const override { return true; }
+    uint8_t NametablePages() const override {
+        static constexpr uint8_t kByMode[4] = {kOneScreenLow, kOneScreenHigh, kVerticalPages,
+                                               kHorizontalPages};
+        return kByMode[control_ & 3];
+    }
     bool WramEnabled() const override { return !(prg_ & 0x10); }
 
   private:
@@ -134,6 +144,7 @@ class Axrom : public Latch<Mapper> {
         return ((latch_ & 7) % banks32) * 0x8000 + (a & 0x7FFF);
     }
     bool ControlsMirroring() const override { return true; }
+    uint8_t NametablePages() const override { return latch_ & 0x10 ? kOneScreenHigh : kOneScreenLow; }
 };
 
 // MMC3 (4): 8 KiB PRG banks (two switchable, the last two fixed, swappable by mode), 1 and
@@ -145,6 +156,7 @@ class Mmc3 : public Mapper {
         select_ = 0;
         for (auto& r : regs_) r = 0;
         wram_ = 0x80;
+        mirroring_ = 0;
     }
     void Write(uint16_t a, uint8_t v) override {
         switch (a & 0xE001) {
@@ -153,6 +165,9 @@ class Mmc3 : public Mapper {
                 break;
             case 0x8001:
                 regs_[select_ & 7] = v;
+                break;
+            case 0xA000:
+                mirroring_ = v;
                 break;
             case 0xA001:
                 wram_ = v;
@@ -187,9 +202,14 @@ class Mmc3 : public Mapper {
         return (bank % banks) * 0x400 + (a & 0x3FF);
     }
     bool ControlsMirroring() const override { return true; }
+    uint8_t NametablePages() const override {
+        if (cart_.HeaderMirroring() == Mirroring::FourScreen) return Mapper::NametablePages();
+        return mirroring_ & 1 ? kHorizontalPages : kVerticalPages;
+    }
     bool WramEnabled() const override { return wram_ & 0x80; }
 
   private:
+    uint8_t mirroring_ = 0;
     uint8_t select_ = 0;
     uint8_t regs_[8] = {};
     uint8_t wram_ = 0x80;

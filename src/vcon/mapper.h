@@ -9,6 +9,13 @@ namespace vcon {
 
 class Cartridge;
 
+// Nametable layouts as Mapper::NametablePages gives them: bit n set when nametable n uses the
+// second page.
+inline constexpr uint8_t kOneScreenLow = 0x00;
+inline constexpr uint8_t kOneScreenHigh = 0x0F;
+inline constexpr uint8_t kVerticalPages = 0x0A;
+inline constexpr uint8_t kHorizontalPages = 0x0C;
+
 class Mapper {
   public:
     explicit Mapper(Cartridge& cart) : cart_(cart) {}
@@ -21,6 +28,9 @@ class Mapper {
     // A CPU write to $8000-$FFFF (the mapper's registers).
     virtual void Write(uint16_t, uint8_t) {}
     virtual bool ControlsMirroring() const { return false; }
+    // Which of the console's two nametable pages each nametable ($2000, $2400, $2800, $2C00)
+    // uses as the board sets it now: bit n set for the second page of nametable n.
+    virtual uint8_t NametablePages() const;
     // WRAM at $6000-$7FFF is enabled.
     virtual bool WramEnabled() const { return true; }
 

@@ -1,22 +1,41 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "dialogs/status_window.h"
-#include "dialogs/prompts.h"
 #include "dialogs/plugin_selector.h"
+#include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "link/io.h"
 #include "platform/bridge/bridge.h"
 #include "platform/sys/progpath.h"
-#include "state/catalogue.h"
 #include "shell/device_choice.h"
+#include "state/catalogue.h"
 #include "state/settings.h"
 #include "vcon/console.h"
+
+// The sanitizers reserve address space of their own, far beyond any limit set here.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZED 1
+#endif
+#endif
+#ifndef KORVANE_SANITIZED
+#define KORVANE_SANITIZED 0
+#endif
 
 namespace harness {
 
@@ -194,6 +213,36 @@ std::vector<std::string> Harness::Transcript() const {
             out.push_back("line: " + e.text);
     }
     return out;
+}
+
+bool ReturnsInChild(const std::function<void()>& body, unsigned guardSeconds) {
+    fflush(nullptr);  // nothing buffered is written twice
+    pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        alarm(guardSeconds);
+#if !KORVANE_SANITIZED
+        // A read without bound is stopped before it takes the machine's memory.
+        rlimit limit{size_t{4} << 30, size_t{4} << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        try {
+            body();
+        } catch (...) {
+            _exit(2);  // out of memory included: that is no sign the code is bounded
+        }
+        _exit(0);  // no destructors: the parent's files and directories stay
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        ADD_FAILURE() << "still running after " << guardSeconds << " s";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const Box& box) {

@@ -9,7 +9,10 @@
 //   EXPECT_EQ(h.StatusLines(), ...);          // what the user saw, in order
 //
 // One Harness at a time; its destructor closes the link, frees the catalogue, closes the status
-// window and puts the real clock and the default backend back.
+// window and puts the real clock and the default backend back. Inside a test it also fails the
+// test when the script was not used up: an answer queued for a question that never came is a
+// fault of the command or of the test. A test that means to leave answers unused says so with
+// DiscardScript().
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/clock.h"
 #include "headless.h"
+#include "platform/sys/clock.h"
 #include "vcon/console.h"
 
 namespace harness {
@@ -80,6 +83,9 @@ class Harness {
     void CancelFile() { user_.CancelFile(); }
     // The next wait in the status window ends with OK after `pumps` pumps.
     void PressStatusOk(int pumps = 0);
+    // Drops what the script still holds, as intended by the test; returns how many steps that
+    // was, so that the test can check it.
+    size_t DiscardScript() { return user_.DiscardSteps(); }
 
     // Runs client code; false (with a test failure naming it) when the scripted user met
     // something it did not expect.
@@ -107,6 +113,12 @@ struct LineEvent {
     bool operator==(const LineEvent&) const = default;
 };
 std::vector<LineEvent> ControlEvents(const vcon::Console& console);
+
+// Runs `body` in a child process; true when it returned within `guardSeconds` (else the child is
+// killed). For code that must neither block nor read without bound (a FIFO or a device where a
+// file is expected): the test never hangs on it. The child's results are not seen: once this
+// holds, run the code again in the test to check what it did.
+bool ReturnsInChild(const std::function<void()>& body, unsigned guardSeconds = 10);
 
 // Readable test output.
 std::ostream& operator<<(std::ostream& out, const Box& box);

@@ -1,10 +1,21 @@
 #include "headless.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/sys/clock.h"
 
 namespace ui::headless {
+
+ScriptedUser::~ScriptedUser() {
+    // Only inside a test: benchmarks and fuzz targets queue answers that a run may not need.
+    if (steps_.empty() || !::testing::UnitTest::GetInstance()->current_test_info()) return;
+    std::string pending;
+    for (const std::string& step : PendingSteps()) pending += "\n  " + step;
+    ADD_FAILURE() << "the scripted user's script was not used up; left over:" << pending;
+}
 
 void ScriptedUser::AnswerQuestion(Answer answer, std::string expectText) {
     Step s;
@@ -102,7 +113,23 @@ void ScriptedUser::ControlChanged(Window w, int id, Change change, std::string_v
         e.value = value;
         e.timeUs = sys::NowUs();
         events_.push_back(std::move(e));
+    } else if (change == Change::Picture) {
+        if (const Picture* picture = CanvasPicture(w, id)) {
+            const std::pair<int, int> key{ResourceOf(w), id};
+            pictures_[key] = *picture;
+            ++presents_[key];
+        }
     }
+}
+
+const Picture* ScriptedUser::PresentedPicture(int resource, int control) const {
+    auto it = pictures_.find({resource, control});
+    return it == pictures_.end() ? nullptr : &it->second;
+}
+
+int ScriptedUser::Presents(int resource, int control) const {
+    auto it = presents_.find({resource, control});
+    return it == presents_.end() ? 0 : it->second;
 }
 
 void ScriptedUser::RunModalLoop(Window w) {
@@ -131,6 +158,12 @@ Answer ScriptedUser::ShowMessageBox(Window owner, std::string_view text, std::st
     e.owner = owner;
     e.timeUs = sys::NowUs();
     events_.push_back(e);
+    if (!steps_.empty() && steps_.front().kind == Step::BoxAction &&
+        e.text.find(steps_.front().expectText) != std::string::npos) {
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step.act(owner);
+    }
     if (kind != BoxKind::YesNo && kind != BoxKind::YesNoCancel) return Answer::Ok;
 
     std::string what = "the question \"" + e.text + "\" [" + e.caption + "]";
@@ -215,10 +248,72 @@ void ScriptedUser::DuringPump(std::function<void(Window)> act) {
     steps_.push_back(std::move(s));
 }
 
-bool ScriptedUser::TakeFileAnswer(const std::string& what, std::string* answer) {
+std::vector<std::string> ScriptedUser::PendingSteps() const {
+    std::vector<std::string> out;
+    for (const Step& s : steps_) {
+        switch (s.kind) {
+            case Step::AnswerBox:
+                out.push_back("an answer to a question" +
+                              (s.expectText.empty() ? "" : " holding \"" + s.expectText + "\""));
+                break;
+            case Step::ClickAfter:
+                out.push_back("a click on control " + std::to_string(s.control) + " of window " +
+                              std::to_string(s.resource));
+                break;
+            case Step::ModalAction:
+                out.push_back("an action in the modal dialog " + std::to_string(s.resource));
+                break;
+            case Step::AnswerFile:
+                out.push_back(s.text.empty() ? "a cancelled file chooser or folder browser"
+                                             : "the file or folder \"" + s.text + "\"");
+                break;
+            case Step::LoopAction:
+                out.push_back("an action in the message loop");
+                break;
+            case Step::PumpAction:
+                out.push_back("an action during a pump");
+                break;
+            case Step::BoxAction:
+                out.push_back("an action while a box holding \"" + s.expectText + "\" is shown");
+                break;
+        }
+    }
+    return out;
+}
+
+size_t ScriptedUser::DiscardSteps() {
+    size_t n = steps_.size();
+    steps_.clear();
+    pumpsInStep_ = 0;
+    return n;
+}
+
+void ScriptedUser::DuringBox(std::string textPart, std::function<void()> act) {
+    Step s;
+    s.kind = Step::BoxAction;
+    s.expectText = std::move(textPart);
+    s.act = [act = std::move(act)](Window) { act(); };
+    steps_.push_back(std::move(s));
+}
+
+void ScriptedUser::MoveSlider(Window w, int id, int position) {
+    const std::string what = "a move of control " + std::to_string(id) + " of " + Describe(w);
+    if (!IsWindow(w) || KindOf(w, id) != ControlKind::Slider) Unexpected(what + ": no slider");
+    if (!IsEnabled(w, id)) Unexpected(what + ": the slider is disabled");
+    int low = 0, high = 0;
+    GetRange(w, id, &low, &high);
+    if (position < std::min(low, high) || position > std::max(low, high))
+        Unexpected(what + " to " + std::to_string(position) + ", outside its range " +
+                   std::to_string(low) + "-" + std::to_string(high));
+    UserSetPosition(w, id, position);
+}
+
+bool ScriptedUser::TakeFileAnswer(const std::string& what, const std::string& startDirectory,
+                                  std::string* answer) {
     Event e;
     e.kind = Event::Chooser;
     e.caption = what;
+    e.text = startDirectory;
     e.timeUs = sys::NowUs();
     events_.push_back(e);
     if (steps_.empty() || steps_.front().kind != Step::AnswerFile) Unexpected(what);
@@ -231,11 +326,12 @@ bool ScriptedUser::ChooseFile(const FileChooser& chooser, std::string* path) {
     std::string what =
         std::string(chooser.save ? "the save" : "the open") + " chooser \"" + chooser.title + "\"";
     std::string answer;
-    if (!TakeFileAnswer(what, &answer)) return false;
+    if (!TakeFileAnswer(what, chooser.startDirectory, &answer)) return false;
     std::filesystem::path p(answer);
     if (!p.has_parent_path() && !chooser.startDirectory.empty())
         p = std::filesystem::path(chooser.startDirectory) / p;
-    if (!chooser.defaultExtension.empty() && !p.has_extension())
+    // Only a saved name gets the default extension; a file to open is taken as typed.
+    if (chooser.save && !chooser.defaultExtension.empty() && !p.has_extension())
         p += "." + chooser.defaultExtension;
     if (!chooser.save && !std::filesystem::is_regular_file(p))
         Unexpected(what + " to accept " + p.string() + ", which does not exist");
@@ -243,9 +339,9 @@ bool ScriptedUser::ChooseFile(const FileChooser& chooser, std::string* path) {
     return true;
 }
 
-bool ScriptedUser::BrowseForFolder(Window, const std::string& title, const std::string&,
-                                   std::string* path) {
-    return TakeFileAnswer("the folder browser \"" + title + "\"", path);
+bool ScriptedUser::BrowseForFolder(Window, const std::string& title,
+                                   const std::string& startDirectory, std::string* path) {
+    return TakeFileAnswer("the folder browser \"" + title + "\"", startDirectory, path);
 }
 
 int ScriptedUser::RunMessageLoop() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct Event {
     int resource = 0;  // the window's template resource (0 for boxes without owner info)
     int control = 0;
     std::string caption;  // boxes: caption; windows: caption of the template
-    std::string text;     // boxes: text; list lines: the line
+    std::string text;     // boxes: text; list lines: the line; choosers: the start directory
     BoxKind box = BoxKind::Plain;
     int value = 0;  // progress: position
     Window owner = kNoWindow;
@@ -40,6 +41,7 @@ struct Step {
         AnswerFile,   // the next file chooser or folder browser gets `text` (empty: cancel)
         LoopAction,   // the message loop runs `act` (e.g. a click on the main window)
         PumpAction,   // the next pump runs `act` (the user acts while a command waits)
+        BoxAction,    // while the next box whose text holds `expectText` is shown, run `act`
     } kind = AnswerBox;
     Answer answer = Answer::Ok;
     int resource = 0;
@@ -53,13 +55,20 @@ struct Step {
 
 class ScriptedUser : public Backend {
   public:
+    ScriptedUser() = default;
+    // Inside a test, fails it when the script was not used up (see DiscardSteps).
+    ~ScriptedUser() override;
+    ScriptedUser(const ScriptedUser&) = delete;
+    ScriptedUser& operator=(const ScriptedUser&) = delete;
+
     // --- the script ---
     void AnswerQuestion(Answer answer, std::string expectText = {});
     void ClickAfterPumps(int resource, int control, int pumps);
     void InModal(int resource, std::function<void(Window)> act);
     // The next file chooser gets this name: a bare name is taken in the chooser's start
-    // directory and gets the default extension when it has none, as a person typing it would.
-    // An open chooser refuses a file that does not exist (the test fails).
+    // directory; in a save chooser it gets the default extension when it has none, in an open
+    // chooser it is taken as typed, as the desktop's choosers do. An open chooser refuses a file
+    // that does not exist (the test fails).
     void AnswerFile(std::string pathOrName);
     void CancelFile() { AnswerFile(""); }
     void AnswerFolder(std::string path) { AnswerFile(std::move(path)); }
@@ -67,17 +76,33 @@ class ScriptedUser : public Backend {
     void InLoop(std::function<void(Window)> act);
     // The next pump runs this (what the user does while a command waits in a window).
     void DuringPump(std::function<void(Window)> act);
+    // While the next box whose text holds `textPart` is shown, this runs (the user, or the
+    // world, changes something before the box is answered); a question is then answered by the
+    // step after this one.
+    void DuringBox(std::string textPart, std::function<void()> act);
+    // Moves a slider of an open dialog as a person can: only a slider, only while it is
+    // enabled, only to a position within its range (anything else fails the run); the dialog
+    // then gets the move.
+    void MoveSlider(Window w, int id, int position);
     // OK-only boxes are acknowledged by themselves; this also answers questions with `answer`
     // when nothing is scripted for them (off by default).
     void SetDefaultQuestionAnswer(bool enabled, Answer answer = Answer::Yes);
     bool ScriptDone() const { return steps_.empty(); }
     size_t StepsLeft() const { return steps_.size(); }
+    // The steps not yet used, each in a few words, in script order.
+    std::vector<std::string> PendingSteps() const;
+    // Drops the steps not yet used; returns how many there were.
+    size_t DiscardSteps();
 
     // --- what happened ---
     const std::vector<Event>& Events() const { return events_; }
     std::vector<Event> EventsOf(Event::Kind kind) const;
     int Pumps() const { return pumps_; }
     void ClearEvents() { events_.clear(); }
+    // What a canvas last showed: the picture of its last present, by the window's template
+    // resource and the control; it stays after the window is gone. nullptr before any present.
+    const Picture* PresentedPicture(int resource, int control) const;
+    int Presents(int resource, int control) const;
 
     // --- Backend ---
     bool WindowCreated(Window window) override;
@@ -100,13 +125,16 @@ class ScriptedUser : public Backend {
     void FailCreationOf(int resource) { failResource_ = resource; }
 
   private:
-    bool TakeFileAnswer(const std::string& what, std::string* answer);
+    bool TakeFileAnswer(const std::string& what, const std::string& startDirectory,
+                        std::string* answer);
     [[noreturn]] void Unexpected(const std::string& what);
     int ResourceOf(Window w) const;
     std::string Describe(Window w) const;
 
     std::deque<Step> steps_;
     std::vector<Event> events_;
+    std::map<std::pair<int, int>, Picture> pictures_;
+    std::map<std::pair<int, int>, int> presents_;
     int pumps_ = 0;
     int pumpsInStep_ = 0;
     int failResource_ = 0;

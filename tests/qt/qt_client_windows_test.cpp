@@ -1,5 +1,6 @@
 // The client's own windows on the Qt backend, driven through their widgets as a user would:
-// the prompts, the plugin selector and the main window (screenshots for reviewers).
+// the prompts, the plugin selector and the main window (screenshots to look at).
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,15 +9,16 @@
 #include <QPushButton>
 #include <set>
 
-#include "dialogs/status_window.h"
-#include "dialogs/prompts.h"
 #include "dialogs/plugin_selector.h"
+#include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
+#include "platform/ui/qt/qt_window.h"
 #include "qt_test_support.h"
 #include "shell/KorvaneW.h"
-#include "state/catalogue.h"
 #include "shell/shell_commands.h"
+#include "state/catalogue.h"
 #include "state/settings.h"
 
 using namespace ui;
@@ -71,6 +73,41 @@ TEST_F(QtClientWindows, PromptsTakeWhatTheUserTypes) {
     });
     EXPECT_EQ(PromptLong(kNoWindow), 1);
     EXPECT_EQ(PromptResult, "one\r\ntwo");
+}
+
+// A question longer than its area gets the lines it needs: nothing of it lies under the answer
+// field, and the buttons stay inside the window.
+TEST_F(QtClientWindows, APromptGrowsToShowItsWholeQuestion) {
+    PromptTitle =
+        "0:joypad, 1:zapper, 2:ROB, 3:Arkanoid, 4:PowerPad, 5:FourScore\n\n"
+        "Enter controllers used, separated w/spaces (e.g. 0 1 5)\n";
+    WhenModal(prompt_ids::kShort, [](Window w) {
+        auto* question = qobject_cast<QLabel*>(ControlWidget(w, prompt_ids::kQuestion));
+        QWidget* answer = ControlWidget(w, prompt_ids::kAnswer);
+        QWidget* window = WindowWidget(w);
+        ASSERT_NE(question, nullptr);
+        EXPECT_GE(question->height(), question->heightForWidth(question->width()));
+        EXPECT_LE(question->geometry().bottom(), answer->geometry().top());
+        for (int id : {prompt_ids::kOk, prompt_ids::kCancel}) {
+            QRect button = ControlWidget(w, id)->geometry();
+            EXPECT_GT(button.top(), answer->geometry().bottom());
+            EXPECT_TRUE(window->rect().contains(button)) << id;
+        }
+        Screenshot(w, "prompt_controllers");
+        Click(w, prompt_ids::kCancel);
+    });
+    EXPECT_EQ(Prompt(kNoWindow), 0);
+
+    // A question that fits leaves the template's layout as it is.
+    PromptTitle = "Enter mapper number:";
+    WhenModal(prompt_ids::kShort, [](Window w) {
+        const ui::qt::DialogUnits& units =
+            static_cast<ui::qt::DialogWindow*>(WindowWidget(w))->Units();
+        EXPECT_EQ(WindowWidget(w)->height(), units.Y(76));
+        EXPECT_EQ(ControlWidget(w, prompt_ids::kAnswer)->y(), units.Y(40));
+        Click(w, prompt_ids::kCancel);
+    });
+    EXPECT_EQ(Prompt(kNoWindow), 0);
 }
 
 TEST_F(QtClientWindows, PluginSelectorFollowsClicksOnItsLists) {
@@ -159,6 +196,22 @@ TEST_F(QtClientWindows, OptionsShowAndStoreWhatWasTyped) {
     EXPECT_EQ(CMD_OPTIONS(), 1);
     EXPECT_EQ(Path_PRG, "/srv/dumps/");
     EXPECT_EQ(SaveCRC, 1);
+}
+
+// Every control of the "Virtual console" group lies inside the group's frame.
+TEST_F(QtClientWindows, OptionsVirtualConsoleControlsStayInsideTheirGroup) {
+    Path_MAIN = h.Dir();
+    WhenModal(106, [](Window w) {
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : WindowWidget(w)->findChildren<QGroupBox*>())
+            if (g->title() == "Virtual console") group = g;
+        ASSERT_NE(group, nullptr);
+        const QRect inside = group->geometry().adjusted(1, 1, -1, -1);
+        for (int id : {1200, 1201, 1202, 1203})
+            EXPECT_TRUE(inside.contains(ControlWidget(w, id)->geometry())) << id;
+        Click(w, 2);
+    });
+    EXPECT_EQ(CMD_OPTIONS(), 1);
 }
 
 TEST_F(QtClientWindows, NesInfoShowsTheVersionTextInTheStatusWindow) {

@@ -177,11 +177,7 @@ const KindCase kKinds[] = {
      {kId, ControlKind::Edit, "start", 4, 4, 120, 12, kBorder | kAutoHScroll},
      [](Window w) { SetText(w, kId, "C:\\Dumps\\"); },
      [](QWidget* wd) { EXPECT_EQ(As<QLineEdit>(wd)->text(), "C:\\Dumps\\"); },
-     [](QWidget* wd) {
-         auto* e = As<QLineEdit>(wd);
-         e->setText("typed");
-         emit e->textEdited("typed");
-     },
+     [](QWidget* wd) { As<QLineEdit>(wd)->setText("typed"); },
      kTextChanged,
      [](Window w) { EXPECT_EQ(GetText(w, kId), "typed"); }},
     {"MultiLineEdit",

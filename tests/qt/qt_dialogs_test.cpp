@@ -1,6 +1,7 @@
 // Message boxes and file choosers of the Qt backend.
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,28 @@ TEST_P(MessageBoxTest, HasTheKindsIconAndButtonsAndReturnsThePressedOne) {
 INSTANTIATE_TEST_SUITE_P(Qt, MessageBoxTest, testing::ValuesIn(kBoxes),
                          [](const testing::TestParamInfo<BoxCase>& i) { return i.param.name; });
 
+using QtMessageBoxes = QtTest;
+
+// The window manager cuts a caption longer than the box: a short question still shows the whole
+// caption, with room for the title bar's icon and buttons.
+TEST_F(QtMessageBoxes, AreWideEnoughForTheirWholeCaption) {
+    for (const char* caption : {"USB Korvane - Make .NES", "USB Korvane - Make .UNIF"}) {
+        int needed = 0, width = 0;
+        WhenShown<QMessageBox>([&](QMessageBox* box) {
+            QFont bold = box->font();
+            bold.setBold(true);
+            QFontMetrics metrics(bold);
+            needed = metrics.horizontalAdvance(caption) + 4 * metrics.height();
+            width = box->width();
+            if (std::string(caption).find("NES") != std::string::npos)
+                ScreenshotWidget(box, "message_box_caption");
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_EQ(MessageBox(kNoWindow, "4-screen VRAM?", caption, BoxKind::YesNo), Answer::Yes);
+        EXPECT_GE(width, needed) << caption;
+    }
+}
+
 TEST(QtFileFilters, PairsBecomeQtNameFilters) {
     struct Row {
         FileFilter filter;
@@ -77,6 +100,8 @@ TEST(QtFileFilters, PairsBecomeQtNameFilters) {
         {{"ROM images", "*.nes; *.unf"}, "ROM images (*.nes *.unf)"},
         {{"All Files (*.*)", "*.*"}, "All Files (*)"},
         {{"Text (plain)", "*.txt"}, "Text (plain) (*.txt)"},
+        {{"UNIF Files (*.UNIF,*.UNF)", "*.unif;*.unf"}, "UNIF Files (*.unif *.unf)"},
+        {{"PRG data (*.PRG)", "*.prg"}, "PRG data (*.prg)"},
         {{"", "*.asm"}, "*.asm"},
     };
     for (const Row& r : rows)
@@ -157,7 +182,7 @@ TEST_F(QtFileChooser, OpenAcceptsOnlyAFileThatExists) {
         WhenShown<QMessageBox>([d](QMessageBox* box) {
             box->button(QMessageBox::Ok)->click();
             EXPECT_TRUE(d->isVisible());
-            d->selectFile("plug");  // the default extension completes it
+            d->selectFile("plug.bin");
             static_cast<QDialog*>(d)->accept();
         });
         d->selectFile("missing.bin");
@@ -166,6 +191,23 @@ TEST_F(QtFileChooser, OpenAcceptsOnlyAFileThatExists) {
     std::string path;
     ASSERT_TRUE(ChooseFile(chooser, &path));
     EXPECT_EQ(path, (dir_ / "plug.bin").string());
+
+    // The default extension is never added to the name of a file to open: an existing file is
+    // taken by the name typed (Disassemble asks with "*").
+    std::ofstream(dir_ / "code") << "code";
+    for (const char* extension : {"*", "bin"}) {
+        FileChooser any{kNoWindow, {{"6502 Binary Data (*.*)", "*.*"}},
+                        Dir(),     "Select code segment",
+                        extension, false};
+        WhenShown<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->defaultSuffix(), "");
+            NoMessageBox noRefusal;
+            d->selectFile("code");
+            static_cast<QDialog*>(d)->accept();
+        });
+        ASSERT_TRUE(ChooseFile(any, &path)) << extension;
+        EXPECT_EQ(path, (dir_ / "code").string()) << extension;
+    }
 
     // Cancel: false and no path.
     WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });

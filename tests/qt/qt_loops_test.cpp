@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "dialogs/status_window.h"
-#include "platform/sys/clock.h"
 #include "headless.h"
+#include "platform/sys/clock.h"
 #include "qt_test_support.h"
 
 using namespace ui;

@@ -1,5 +1,5 @@
 // Shared pieces of the Qt backend tests: the installed backend, a recording dialog procedure,
-// finding windows that a nested loop shows, and screenshots for reviewers.
+// finding windows that a nested loop shows, and screenshots to look at.
 #pragma once
 
 #include <gtest/gtest.h>

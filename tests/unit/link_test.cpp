@@ -1,6 +1,9 @@
 // The device link against the virtual console: line sequences, frames, uploads, and every
 // failure with its box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "dialogs/status_window.h"
 #include "harness.h"
@@ -321,6 +324,24 @@ TEST(Link, LoadPluginFailures) {
                              {"LoadPlugin", "Failed to open plugin file!", Kind::Error},
                              {"WriteBlock", "USB Error: Write Timeout", Kind::Error},
                          }));
+}
+
+// A blank file field in mappers.dat names the plugin directory itself.
+TEST(Link, OnlyARegularFileIsAPlugin) {
+    Harness h;
+    Open(h);
+    h.MakeDir("Plugdone/sub.bin");
+    ASSERT_EQ(mkfifo(h.PathOf("Plugdone/fifo.bin").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", h.PathOf("Plugdone/zero.bin"));
+    for (const char* file : {"", "sub.bin", "fifo.bin", "zero.bin"}) {
+        SCOPED_TRACE(file);
+        h.user().ClearEvents();
+        ASSERT_TRUE(harness::ReturnsInChild([&] { LoadPlugin(file); }));
+        EXPECT_EQ(LoadPlugin(file), 0);
+        EXPECT_TRUE(h.console().HostBytes().empty());
+        EXPECT_EQ(h.Boxes(),
+                  (std::vector<Box>{{"LoadPlugin", "Failed to open plugin file!", Kind::Error}}));
+    }
 }
 
 TEST(Link, ReceiveBufferIsCountedAndPurged) {

@@ -73,7 +73,11 @@ TEST(MainWindow, LayoutAndCaption) {
         EXPECT_GT(fifth->y, first->y);
         EXPECT_EQ(last->y, t->Find(1016)->y);
         EXPECT_TRUE(ui::IsVisible(topHWnd));
-        EXPECT_TRUE(ui::Tooltip(topHWnd, 1008).size() > 0);  // not built yet: says so
+        for (int i = 0; i < CommandCount(); ++i) {  // a button not built yet says so
+            if (!Built(CommandTable()[i].control)) {
+                EXPECT_FALSE(ui::Tooltip(topHWnd, CommandTable()[i].control).empty());
+            }
+        }
     });
     CloseMain(h);
     int code = -1;

@@ -21,6 +21,7 @@ class RealClock : public Clock {
 RealClock g_real;
 Clock* g_clock = &g_real;
 WaitHook g_hook = nullptr;
+FlushHook g_flushHook = nullptr;
 
 // Real waits are cut into slices so that the window system keeps breathing.
 constexpr uint64_t kHookSliceUs = 50'000;
@@ -36,12 +37,19 @@ void SetClock(Clock* clock) {
 void SetWaitHook(WaitHook hook) {
     g_hook = hook;
 }
+void SetFlushHook(FlushHook hook) {
+    g_flushHook = hook;
+}
+void RunFlushHook() {
+    if (g_flushHook) g_flushHook();
+}
 
 uint64_t NowUs() {
     return g_clock->NowUs();
 }
 
 void SleepUs(uint64_t us) {
+    RunFlushHook();
     if (!g_hook || us <= kHookSliceUs) {
         g_clock->SleepUs(us);
         if (g_hook) g_hook();

@@ -36,6 +36,13 @@ void SetClock(Clock* clock);
 using WaitHook = void (*)();
 void SetWaitHook(WaitHook hook);
 
+// Output that a module holds back (the link's collected writes) must leave before the program
+// waits or lets the window system run: this hook runs at the start of every wait and of every
+// ui pump. One at a time; nullptr removes it.
+using FlushHook = void (*)();
+void SetFlushHook(FlushHook hook);
+void RunFlushHook();
+
 uint64_t NowUs();
 inline uint64_t NowMs() {
     return NowUs() / 1000;

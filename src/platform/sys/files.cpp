@@ -69,6 +69,15 @@ ReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string
     return ReadStatus::kOk;
 }
 
+bool GetFileStamp(const std::string& path, FileStamp* stamp) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->modifiedNs =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 LocalDate Today() {
     if (Override().year != 0) return Override();
     std::time_t now = std::time(nullptr);

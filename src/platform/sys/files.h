@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace sys {
@@ -27,6 +28,15 @@ enum class ReadStatus {
 // null `out` it only checks that the file could be read. Never waits on a FIFO and never reads
 // from a device.
 ReadStatus ReadRegularFile(const std::string& path, size_t maxBytes, std::string* out);
+
+// Size and modification time of a file, to tell whether it changed since it was last read.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+// False when the path names no regular file.
+bool GetFileStamp(const std::string& path, FileStamp* stamp);
 
 struct LocalDate {
     int year;   // e.g. 2005

@@ -23,6 +23,7 @@ enum class Change {
     TabStops,
     Range,
     Position,
+    Picture,  // a canvas was presented: show its picture (CanvasPicture) in one piece
 };
 
 class Backend {
@@ -41,7 +42,7 @@ class Backend {
     virtual Answer ShowMessageBox(Window owner, std::string_view text, std::string_view caption,
                                   BoxKind kind) = 0;
     virtual void Pump() = 0;
-    // Input that arrived during waits (which process only non-input events).
+    // Input that arrived after the last wait (waits handle input as it comes).
     virtual void FlushPendingInput() {}
     virtual bool ChooseFile(const FileChooser& chooser, std::string* path) = 0;
     virtual bool BrowseForFolder(Window owner, const std::string& title,

@@ -20,6 +20,8 @@ enum class ControlKind {
     ReadOnlyText,  // read-only, multi-line, centred
     ProgressBar,
     Slider,
+    Canvas,  // a picture that client code draws (ui.h: CanvasCreate)
+    DropDownList,  // one of its list lines, chosen from a list that drops down
 };
 
 // Style flags of a control.
@@ -35,6 +37,7 @@ enum : unsigned {
     kTabStops = 1u << 8,
     kSmooth = 1u << 9,       // progress bar
     kRightAlign = 1u << 10,  // labels
+    kPushLike = 1u << 11,    // check box drawn as a button that stays pressed while checked
 };
 
 // Style flags of a window.
@@ -51,6 +54,9 @@ struct ControlTemplate {
     std::string text;
     int x, y, w, h;  // dialog units
     unsigned style = 0;
+    // What assistive tools call the control; empty: its own text, or for a control without one
+    // (fields, lists, progress bars) the text of the label just before it.
+    std::string name{};
 };
 
 struct DialogTemplate {
@@ -61,6 +67,8 @@ struct DialogTemplate {
     int pointSize;
     unsigned style;
     std::vector<ControlTemplate> controls;
+    // What assistive tools call the window; empty: its caption.
+    std::string name{};
 
     const ControlTemplate* Find(int id) const {
         for (const auto& c : controls)

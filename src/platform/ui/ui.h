@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/dialog_template.h"
 
 namespace ui {
@@ -80,6 +81,14 @@ void GetRange(Window w, int id, int* low, int* high);
 void SetPosition(Window w, int id, int position);
 int Position(Window w, int id);
 
+// --- canvases ---
+// Gives a canvas control a picture of this many pixels, white all over (replacing any before).
+void CanvasCreate(Window w, int id, int width, int height);
+// The picture to draw into; nullptr when the control has none. It lives until the window goes.
+Picture* CanvasPicture(Window w, int id);
+// Shows the picture as it now is, in one piece, at the control's top-left corner.
+void CanvasPresent(Window w, int id);
+
 // --- message boxes ---
 enum class BoxKind { Error, Plain, Information, Warning, YesNo, YesNoCancel };
 enum class Answer { Ok, Yes, No, Cancel };
@@ -112,8 +121,8 @@ void PostQuit(int code);
 // --- the pump and the busy flag ---
 // Handles every pending event once (input, painting, the scripted user's next step).
 void Pump();
-// Handles the user input that waits were not allowed to handle (the busy flag decides what it
-// does); nothing else of the scripted user's.
+// Handles the user input that came after the last wait of a command, while the command still
+// counts as running (the busy flag decides what it does); nothing else of the scripted user's.
 void FlushPendingInput();
 // While a command runs the main window starts nothing.
 bool IsBusy();

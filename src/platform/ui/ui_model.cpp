@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/sys/clock.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/ui.h"
 
@@ -22,6 +23,7 @@ struct ControlState {
     int selection = -1;
     std::vector<int> tabStops;
     int low = 0, high = 100, position = 0;
+    std::shared_ptr<Picture> picture;  // canvases
 };
 
 struct WindowState {
@@ -305,12 +307,28 @@ int Position(Window w, int id) {
     return c ? c->position : 0;
 }
 
+void CanvasCreate(Window w, int id, int width, int height) {
+    ControlState* c = Control(w, id);
+    if (c && c->kind == ControlKind::Canvas) c->picture = std::make_shared<Picture>(width, height);
+}
+
+Picture* CanvasPicture(Window w, int id) {
+    ControlState* c = Control(w, id);
+    return c ? c->picture.get() : nullptr;
+}
+
+void CanvasPresent(Window w, int id) {
+    ControlState* c = Control(w, id);
+    if (c && c->picture) Notify(w, id, Change::Picture);
+}
+
 Answer MessageBox(Window owner, std::string_view text, std::string_view caption, BoxKind kind) {
     if (owner != kNoWindow && !Find(owner)) owner = kNoWindow;
     return CurrentBackend().ShowMessageBox(owner, text, caption, kind);
 }
 
 void Pump() {
+    sys::RunFlushHook();
     CurrentBackend().Pump();
 }
 
@@ -389,7 +407,10 @@ void UserDoubleClick(Window w, int id, int row) {
 void UserSetPosition(Window w, int id, int position) {
     ControlState* c = Control(w, id);
     if (!c || !c->enabled) return;
-    c->position = std::clamp(position, std::min(c->low, c->high), std::max(c->low, c->high));
+    position = std::clamp(position, std::min(c->low, c->high), std::max(c->low, c->high));
+    // A key at the end of the range moves nothing: no move is reported.
+    if (position == c->position) return;
+    c->position = position;
     Deliver(w, Message{MsgKind::Command, id, kSliderMoved});
 }
 

@@ -134,7 +134,7 @@ void QtBackend::ControlChanged(Window window, int id, Change change, std::string
 
 void QtBackend::Repaint(Window window) {
     // Pending layout and paint work first, so the picture is the model's current state.
-    ProcessNonInputEvents();
+    ProcessPendingEvents();
     if (DialogWindow* d = Find(window)) d->repaint();
 }
 
@@ -164,11 +164,13 @@ Answer QtBackend::ShowMessageBox(Window owner, std::string_view text, std::strin
 }
 
 void QtBackend::Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ProcessPendingEvents();
 }
 
 void QtBackend::FlushPendingInput() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Waits handle input as it comes; what came after the last of them is handled here, while
+    // the command still counts as running.
+    ProcessPendingEvents();
 }
 
 bool QtBackend::ChooseFile(const FileChooser& chooser, std::string* path) {
@@ -205,7 +207,7 @@ BackendScope::BackendScope() : backend_(std::make_unique<QtBackend>()) {
     QApplication::setQuitOnLastWindowClosed(false);
     g_installed = backend_.get();
     SetBackend(backend_.get());
-    sys::SetWaitHook(&ProcessNonInputEvents);
+    sys::SetWaitHook(&ProcessPendingEvents);
 }
 
 BackendScope::~BackendScope() {
@@ -215,9 +217,11 @@ BackendScope::~BackendScope() {
     backend_.reset();
 }
 
-void ProcessNonInputEvents() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void ProcessPendingEvents() {
+    // All events, input included: input held back from a pass is not reliably handed out by a
+    // later one (Qt's glib dispatcher drops it), so the status window's OK would miss clicks and
+    // keys. The busy flag keeps the main window from starting anything meanwhile.
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 QWidget* WindowWidget(Window w) {

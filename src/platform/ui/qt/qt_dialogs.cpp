@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <filesystem>
@@ -14,6 +16,9 @@ namespace {
 
 bool g_nativeFileDialogs = true;
 
+// The title bar's icon, buttons and margins, in lines of the title font.
+constexpr int kTitleBarRoom = 6;
+
 QString FromPath(const std::string& path) {
     return QFile::decodeName(path.c_str());
 }
@@ -23,11 +28,26 @@ std::string ToPath(const QString& path) {
 
 // The patterns of a filter, space separated, in Qt's form.
 QString NormalPatterns(const QString& patterns) {
-    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
     QStringList parts = patterns.split(separators, Qt::SkipEmptyParts);
     for (QString& p : parts)
         if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
     return parts.join(u' ');
+}
+
+// A message box is as wide as its text and buttons need, and the window manager cuts a longer
+// caption short ("USB Korvane - Ma..."): the box is widened so that its whole caption shows, with
+// room for the title bar's icon and buttons.
+void FitCaption(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int wanted =
+        metrics.horizontalAdvance(box.windowTitle()) + kTitleBarRoom * metrics.height();
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 Qt::WindowModality ModalityFor(const QWidget* owner) {
@@ -48,7 +68,9 @@ QString NameFilter(const FileFilter& filter) {
         const qsizetype open = description.lastIndexOf(u'(');
         if (open >= 0) {
             QString inner = description.mid(open + 1, description.size() - open - 2);
-            if (NormalPatterns(inner) == patterns) description = description.left(open).trimmed();
+            // Listed already, perhaps in capitals or with commas: shown once, in Qt's form.
+            if (NormalPatterns(inner).compare(patterns, Qt::CaseInsensitive) == 0)
+                description = description.left(open).trimmed();
         }
     }
     if (description.isEmpty()) return patterns;
@@ -103,6 +125,7 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
             box.setDefaultButton(QMessageBox::Yes);
             break;
     }
+    FitCaption(box);
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes:
@@ -140,7 +163,9 @@ bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path)
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.front());
     }
-    if (!chooser.defaultExtension.empty())
+    // Only a saved name gets the default extension: an open chooser takes an existing file by
+    // the name typed (Disassemble's "*" would turn "code" into "code.*", which is not there).
+    if (chooser.save && !chooser.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromUtf8(chooser.defaultExtension.c_str()));
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();

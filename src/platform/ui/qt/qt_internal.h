@@ -30,7 +30,7 @@ QWidget* ControlWidget(Window w, int id);
 
 // Whether a display is there to start Qt on.
 bool DisplayAvailable();
-// What the wait hook does: lets Qt handle pending events except user input.
-void ProcessNonInputEvents();
+// What the pump and the wait hook do: lets Qt handle every pending event, user input included.
+void ProcessPendingEvents();
 
 }  // namespace ui::qt

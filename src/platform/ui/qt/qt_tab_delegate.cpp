@@ -10,6 +10,17 @@ namespace ui::qt {
 TabDelegate::TabDelegate(qreal interval, QObject* parent)
     : QStyledItemDelegate(parent), interval_(interval) {}
 
+void TabDelegate::SetStops(const QList<qreal>& stops, qreal defaultInterval) {
+    positions_.clear();
+    if (stops.isEmpty()) {
+        interval_ = defaultInterval;
+    } else if (stops.size() == 1) {
+        interval_ = stops.front() > 0 ? stops.front() : defaultInterval;
+    } else {
+        positions_ = stops;
+    }
+}
+
 void TabDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
@@ -37,6 +48,7 @@ void TabDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
     textOption.setWrapMode(QTextOption::NoWrap);
     textOption.setTabStopDistance(interval_);
+    if (!positions_.isEmpty()) textOption.setTabArray(positions_);
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(group, role));

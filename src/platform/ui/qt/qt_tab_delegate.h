@@ -1,7 +1,8 @@
-// Draws list lines with their tab characters expanded at fixed tab stops, as the client's lists
-// use tabs between columns.
+// Draws list lines with their tab characters expanded at the list's tab stops, as the client's
+// lists use tabs between columns.
 #pragma once
 
+#include <QList>
 #include <QStyledItemDelegate>
 
 namespace ui::qt {
@@ -13,9 +14,13 @@ class TabDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     qreal Interval() const { return interval_; }
+    // The stops a dialog sets, in pixels from the start of the text: one value is the distance
+    // between stops, several are the stops themselves; none puts back `defaultInterval`.
+    void SetStops(const QList<qreal>& stops, qreal defaultInterval);
 
   private:
     qreal interval_;
+    QList<qreal> positions_;  // explicit stops; empty: every `interval_`
 };
 
 }  // namespace ui::qt

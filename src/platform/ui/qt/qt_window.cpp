@@ -3,19 +3,24 @@
 #include <qdrawutil.h>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 
+#include "platform/ui/qt/qt_canvas.h"
 #include "platform/ui/qt/qt_tab_delegate.h"
 #include "platform/ui/qt/qt_text.h"
 
@@ -74,16 +79,73 @@ bool TakesFocus(ControlKind kind) {
         case ControlKind::GroupBox:
         case ControlKind::ReadOnlyText:
         case ControlKind::ProgressBar:
+        case ControlKind::Canvas:
             return false;
         default:
             return true;
     }
 }
 
+bool IsLabel(ControlKind kind) {
+    return kind == ControlKind::Label || kind == ControlKind::CenteredLabel ||
+           kind == ControlKind::ReadOnlyText;
+}
+
+// Controls that show no caption of their own.
+bool NamedByLabel(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::ListBox:
+        case ControlKind::DropDownList:
+        case ControlKind::Edit:
+        case ControlKind::MultiLineEdit:
+        case ControlKind::ProgressBar:
+        case ControlKind::Slider:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A label's text as a name: without mnemonics, on one line, without the closing colon.
+QString NameFromLabel(const QString& text) {
+    QString name = StripMnemonics(text);
+    name.replace(u'\n', u' ');
+    name = name.simplified();
+    if (name.endsWith(u':')) name.chop(1);
+    return name;
+}
+
+// Room for a window manager's frame and title bar when a window must fit on the screen.
+constexpr int kFrameAllowance = 64;
+
 int SelectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> items = list->selectedItems();
     return items.isEmpty() ? -1 : list->row(items.front());
 }
+
+// Qt drops a double click whose first click changed the list's lines (the pressed row is gone),
+// and lists that a selection change rebuilds are common here: the double click on a line is taken
+// before Qt sees it, for the line selected when it arrives, as the window system reports it.
+class DoubleClickFilter : public QObject {
+  public:
+    DoubleClickFilter(QListWidget* list, std::function<void(int)> onDoubleClick)
+        : QObject(list), list_(list), on_(std::move(onDoubleClick)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QListWidgetItem* under = list_->itemAt(mouse->position().toPoint());
+        if (mouse->button() != Qt::LeftButton || !under) return false;
+        const int selected = SelectedRow(list_);
+        on_(selected >= 0 ? selected : list_->row(under));
+        return true;
+    }
+
+  private:
+    QListWidget* list_;
+    std::function<void(int)> on_;
+};
 
 }  // namespace
 
@@ -91,16 +153,18 @@ DialogWindow::DialogWindow(Window handle, const DialogTemplate& tmpl, QWidget* o
                            std::function<void()> afterAction)
     : QDialog(owner, FlagsFor(tmpl.style, owner != nullptr || modal)),
       handle_(handle),
+      tmpl_(tmpl),
       plainFrame_((tmpl.style & kPlainFrame) != 0),
       afterAction_(std::move(afterAction)) {
     setWindowTitle(ToDisplay(tmpl.caption));
+    if (!tmpl.name.empty()) setAccessibleName(ToDisplay(tmpl.name));
     setFont(TemplateFont(tmpl.font, tmpl.pointSize));
     units_ = DialogUnits::Of(font());
     setFixedSize(units_.X(tmpl.w), units_.Y(tmpl.h));
     if (modal) setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
 
     for (const ControlTemplate& c : tmpl.controls) {
-        Entry e{c.id, c.kind, c.style, Build(c)};
+        Entry e{c.id, c.kind, c.style, Build(c), &c};
         e.widget->setGeometry(units_.Rect(c.x, c.y, c.w, c.h));
         if (c.kind == ControlKind::GroupBox) e.widget->lower();
         if (c.kind == ControlKind::RadioButton) {
@@ -126,16 +190,61 @@ DialogWindow::DialogWindow(Window handle, const DialogTemplate& tmpl, QWidget* o
             break;
         }
     }
-    const std::vector<ControlTemplate>& controls = tmpl.controls;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
+    LinkNames();
+    for (const Entry& e : entries_) {
         const bool numbered = e.id >= 0;
-        SetWidgetText(e, numbered ? GetText(handle_, e.id) : controls[i].text);
+        SetWidgetText(e, numbered ? GetText(handle_, e.id) : e.tmpl->text);
         e.widget->setEnabled(numbered ? IsEnabled(handle_, e.id) : !(e.style & kDisabled));
         if (!numbered) continue;
         e.widget->setToolTip(ToDisplay(Tooltip(handle_, e.id)));
         Connect(e);
     }
+    Relayout();
+}
+
+// Assistive tools name a control by the template's name for it, else by its own text; a control
+// without text (a field, a list, a progress bar) is named by the label just before it, as the
+// window system has always done.
+void DialogWindow::LinkNames() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (!e.tmpl->name.empty()) {
+            e.widget->setAccessibleName(ToDisplay(e.tmpl->name));
+            continue;
+        }
+        if (!NamedByLabel(e.kind) || i == 0 || !IsLabel(entries_[i - 1].kind)) continue;
+        entries_[i - 1].names = static_cast<int>(i);
+    }
+}
+
+void DialogWindow::Relayout() {
+    // Never taller than the screen.
+    const int available = screen() ? screen()->availableGeometry().height() : 0;
+    int budget = std::max(0, available - units_.Y(tmpl_.h) - kFrameAllowance);
+    for (Entry& e : entries_) {
+        if (e.kind != ControlKind::ReadOnlyText) continue;
+        const ControlTemplate& c = *e.tmpl;
+        const int need = static_cast<QLabel*>(e.widget)->heightForWidth(units_.X(c.w));
+        e.extra = std::clamp(need - units_.Y(c.h), 0, budget);
+        budget -= e.extra;
+    }
+    int added = 0;
+    for (Entry& e : entries_) {
+        const ControlTemplate& c = *e.tmpl;
+        int shift = 0, grow = 0;
+        for (const Entry& g : entries_) {
+            if (&g == &e || g.extra == 0) continue;
+            if (g.tmpl->y + g.tmpl->h <= c.y) shift += g.extra;
+            // A group around a text that grows grows with it.
+            else if (e.kind == ControlKind::GroupBox && g.tmpl->y >= c.y &&
+                     g.tmpl->y + g.tmpl->h <= c.y + c.h)
+                grow += g.extra;
+        }
+        QRect r = units_.Rect(c.x, c.y, c.w, c.h);
+        e.widget->setGeometry(r.x(), r.y() + shift, r.width(), r.height() + e.extra + grow);
+        added += e.extra;
+    }
+    setFixedSize(units_.X(tmpl_.w), units_.Y(tmpl_.h) + added);
 }
 
 QWidget* DialogWindow::Build(const ControlTemplate& c) {
@@ -168,8 +277,13 @@ QWidget* DialogWindow::Build(const ControlTemplate& c) {
             if (c.kind == ControlKind::DefaultButton) button->setDefault(true);
             return button;
         }
-        case ControlKind::CheckBox:
-            return new QCheckBox(this);
+        case ControlKind::CheckBox: {
+            if (!(c.style & kPushLike)) return new QCheckBox(this);
+            auto* button = new QPushButton(this);
+            button->setCheckable(true);
+            button->setAutoDefault(false);
+            return button;
+        }
         case ControlKind::RadioButton: {
             auto* radio = new QRadioButton(this);
             // Groups follow the template, not the common parent.
@@ -189,6 +303,8 @@ QWidget* DialogWindow::Build(const ControlTemplate& c) {
             list->setItemDelegate(new TabDelegate(units_.X(kTabIntervalUnits), list));
             return list;
         }
+        case ControlKind::DropDownList:
+            return new QComboBox(this);
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setFrame((c.style & kBorder) != 0);
@@ -217,6 +333,8 @@ QWidget* DialogWindow::Build(const ControlTemplate& c) {
             slider->setValue(0);
             return slider;
         }
+        case ControlKind::Canvas:
+            return NewCanvas(handle_, c.id, this);
     }
     return new QWidget(this);
 }
@@ -229,15 +347,23 @@ void DialogWindow::Connect(const Entry& e) {
             connect(static_cast<QPushButton*>(e.widget), &QAbstractButton::clicked, this,
                     [this, id] { UserAction([&] { UserClick(handle_, id); }); });
             break;
+        // Every change of state the widget reports is the user's (the model's own changes are
+        // made with its signals blocked): a click, a key, or an assistive tool's toggle.
         case ControlKind::CheckBox:
-            connect(static_cast<QCheckBox*>(e.widget), &QAbstractButton::clicked, this, [this, id] {
-                UserAction([&] { UserClick(handle_, id); });
-                SyncChecked(id);
-            });
+            connect(static_cast<QAbstractButton*>(e.widget), &QAbstractButton::toggled, this,
+                    [this, id](bool checked) {
+                        if (mirroring_ || retired_ || checked == IsChecked(handle_, id)) return;
+                        UserAction([&] { UserClick(handle_, id); });
+                        SyncChecked(id);
+                    });
             break;
         case ControlKind::RadioButton:
-            connect(static_cast<QRadioButton*>(e.widget), &QAbstractButton::clicked, this,
-                    [this, id] { ClickRadio(id); });
+            // A click on the checked button unchecks the widget: it still counts as a click.
+            connect(static_cast<QRadioButton*>(e.widget), &QAbstractButton::toggled, this,
+                    [this, id] {
+                        if (mirroring_ || retired_) return;
+                        ClickRadio(id);
+                    });
             break;
         case ControlKind::ListBox: {
             auto* list = static_cast<QListWidget*>(e.widget);
@@ -254,14 +380,33 @@ void DialogWindow::Connect(const Entry& e) {
                             const int row = list->row(item);
                             if (row >= 0) UserAction([&] { UserDoubleClick(handle_, id, row); });
                         });
+                list->viewport()->installEventFilter(
+                    new DoubleClickFilter(list, [this, id](int row) {
+                        if (mirroring_ || retired_) return;
+                        UserAction([&] { UserDoubleClick(handle_, id, row); });
+                    }));
             }
             break;
         }
+        case ControlKind::DropDownList: {
+            // activated comes only from the user, not from setCurrentIndex.
+            auto* box = static_cast<QComboBox*>(e.widget);
+            connect(box, &QComboBox::activated, this, [this, id](int row) {
+                if (mirroring_ || retired_) return;
+                if (row >= 0 && row != ListSelection(handle_, id))
+                    UserAction([&] { UserSelect(handle_, id, row); });
+                SyncSelection(id);
+            });
+            break;
+        }
         case ControlKind::Edit:
-            connect(static_cast<QLineEdit*>(e.widget), &QLineEdit::textEdited, this,
-                    [this, id](const QString& text) {
-                        if (mirroring_) return;
-                        UserAction([&] { UserSetText(handle_, id, ToModel(text)); });
+            // textChanged, not textEdited: a text put in by an assistive tool is the user's too.
+            connect(static_cast<QLineEdit*>(e.widget), &QLineEdit::textChanged, this,
+                    [this, id](const QString& shown) {
+                        if (mirroring_ || retired_) return;
+                        std::string text = ToModel(shown);
+                        if (text == GetText(handle_, id)) return;
+                        UserAction([&] { UserSetText(handle_, id, text); });
                     });
             break;
         case ControlKind::MultiLineEdit: {
@@ -337,6 +482,11 @@ void DialogWindow::SyncChecked(int id) {
 void DialogWindow::SyncSelection(int id) {
     const Entry* e = Find(id);
     if (!e || retired_) return;
+    if (auto* box = qobject_cast<QComboBox*>(e->widget)) {
+        if (box->currentIndex() != ListSelection(handle_, id))
+            Mirror(id, Change::ListSelect, {}, ListSelection(handle_, id));
+        return;
+    }
     auto* list = qobject_cast<QListWidget*>(e->widget);
     if (!list || list->selectionMode() == QAbstractItemView::NoSelection) return;
     const int model = ListSelection(handle_, id);
@@ -345,6 +495,7 @@ void DialogWindow::SyncSelection(int id) {
 
 void DialogWindow::SetWidgetText(const Entry& e, std::string_view text) {
     QString shown = ToDisplay(text);
+    if (e.names >= 0) entries_[e.names].widget->setAccessibleName(NameFromLabel(shown));
     switch (e.kind) {
         case ControlKind::Label:
         case ControlKind::CenteredLabel:
@@ -370,8 +521,10 @@ void DialogWindow::SetWidgetText(const Entry& e, std::string_view text) {
             static_cast<QPlainTextEdit*>(e.widget)->setPlainText(shown);
             break;
         case ControlKind::ListBox:
+        case ControlKind::DropDownList:
         case ControlKind::ProgressBar:
         case ControlKind::Slider:
+        case ControlKind::Canvas:
             break;
     }
 }
@@ -384,9 +537,11 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
     const bool wasMirroring = mirroring_;
     mirroring_ = true;
     auto* list = qobject_cast<QListWidget*>(widget);
+    auto* box = qobject_cast<QComboBox*>(widget);
     switch (change) {
         case Change::Text:
             SetWidgetText(*e, text);
+            if (e->kind == ControlKind::ReadOnlyText) Relayout();
             break;
         case Change::Checked:
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -406,14 +561,25 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
             break;
         case Change::ListAdd:
             if (list) list->addItem(ToDisplay(text));
+            // A combo box selects its first item by itself; the model's selection stands.
+            if (box) {
+                box->addItem(ToDisplay(text));
+                box->setCurrentIndex(ListSelection(handle_, id));
+            }
             break;
         case Change::ListInsert:
             if (list) list->insertItem(value, ToDisplay(text));
+            if (box) {
+                box->insertItem(value, ToDisplay(text));
+                box->setCurrentIndex(ListSelection(handle_, id));
+            }
             break;
         case Change::ListClear:
             if (list) list->clear();
+            if (box) box->clear();
             break;
         case Change::ListSelect:
+            if (box) box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
             if (!list) break;
             if (value < 0 || value >= list->count()) {
                 list->setCurrentRow(-1);
@@ -427,14 +593,22 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
             if (list) list->scrollToBottom();
             break;
         case Change::TabStops:
-            // The model keeps the stops to itself; lines keep the default stops.
-            if (list) list->viewport()->update();
+            // Stops in dialog units, as the window system takes them for lists.
+            if (auto* tabs = list ? dynamic_cast<TabDelegate*>(list->itemDelegate()) : nullptr) {
+                QList<qreal> stops;
+                for (int units : TabStops(handle_, id)) stops.append(units_.X(units));
+                tabs->SetStops(stops, units_.X(kTabIntervalUnits));
+                list->viewport()->update();
+            }
             break;
         case Change::Range:
             break;  // the backend asks the model for both ends: MirrorRange
         case Change::Position:
             if (auto* bar = qobject_cast<QProgressBar*>(widget)) bar->setValue(value);
             if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) slider->setValue(value);
+            break;
+        case Change::Picture:
+            RefreshCanvas(widget);
             break;
     }
     mirroring_ = wasMirroring;

@@ -50,13 +50,19 @@ class DialogWindow : public QDialog {
         ControlKind kind;
         unsigned style;
         QWidget* widget;
+        const ControlTemplate* tmpl;
         bool mnemonicTarget = false;  // labels: a following control takes the mnemonic
         int radioGroup = -1;
+        int names = -1;  // labels: the entry whose accessible name is this label's text
+        int extra = 0;   // read-only texts: pixels added below the template's height
     };
 
     QWidget* Build(const ControlTemplate& c);
     void Connect(const Entry& e);
+    void LinkNames();
     void SetWidgetText(const Entry& e, std::string_view text);
+    // Read-only texts get the lines their text needs; what lies below them moves down.
+    void Relayout();
     void UserAction(const std::function<void()>& act);
     void SyncChecked(int id);
     void SyncSelection(int id);
@@ -64,6 +70,7 @@ class DialogWindow : public QDialog {
     const Entry* Find(int id) const;
 
     Window handle_;
+    const DialogTemplate& tmpl_;
     DialogUnits units_;
     bool plainFrame_;
     std::vector<Entry> entries_;
