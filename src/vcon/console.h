@@ -103,7 +103,7 @@ struct CostModel {
     uint64_t writeUs = 1000;     // a write that fits in one frame
     // Bytes to the device that the bridge holds before the device has read them: a write to a
     // device slower than the bus returns once no more than these are left unread.
-    uint32_t deviceFifo = 0xFFFFFFFF;
+    uint32_t deviceFifo = 384;
 };
 
 class Console : public bridge::Driver, private Device {

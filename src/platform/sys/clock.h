@@ -32,7 +32,8 @@ Clock& CurrentClock();
 // Installs a clock (not owned); nullptr restores the real clock.
 void SetClock(Clock* clock);
 
-// Called during long waits so that a window system can process its non-input events.
+// Called during long waits so that a window system can process its pending events (the open
+// status window must take its OK; the busy flag keeps everything else from starting).
 using WaitHook = void (*)();
 void SetWaitHook(WaitHook hook);
 
