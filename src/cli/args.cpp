@@ -21,7 +21,8 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
 const std::vector<OptionSpec>& GlobalOptions() {
     static const std::vector<OptionSpec> options = {
         {"--virtual", nullptr, "use the virtual console, whatever the settings choose"},
-        {"--cartridge", "IMAGE", "the virtual console's cartridge: this iNES image (implies --virtual)"},
+        {"--cartridge", "IMAGE",
+         "the virtual console's cartridge: this iNES image (implies --virtual)"},
         {"--usb", nullptr, "use the USB device, whatever the settings choose"},
         {"--dir", "DIR", "the program directory (settings, mappers.dat, output folders) to use"},
         {"--help", nullptr, "show the help and exit"},
@@ -29,8 +30,8 @@ const std::vector<OptionSpec>& GlobalOptions() {
     return options;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& args, OptionLookup options,
-                      CommandLine* line, std::string* error) {
+bool ParseCommandLine(const std::vector<std::string>& args, OptionLookup options, CommandLine* line,
+                      std::string* error) {
     *line = CommandLine{};
     bool optionsEnd = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -55,8 +56,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, OptionLookup options
             name.resize(eq);
         }
         const OptionSpec* spec = FindOption(&GlobalOptions(), name);
-        if (!spec && !line->subcommand.empty())
-            spec = FindOption(options(line->subcommand), name);
+        if (!spec && !line->subcommand.empty()) spec = FindOption(options(line->subcommand), name);
         if (!spec) {
             *error = "unknown option " + name +
                      (line->subcommand.empty() ? "" : " for " + line->subcommand);

@@ -34,7 +34,7 @@ const std::vector<OptionSpec>& GlobalOptions();
 // options (`options`, looked up by subcommand name) come after it; "--" ends the options.
 // False with `error` set for an unknown option, a missing value or a value given to a flag.
 using OptionLookup = const std::vector<OptionSpec>* (*)(const std::string& subcommand);
-bool ParseCommandLine(const std::vector<std::string>& args, OptionLookup options,
-                      CommandLine* line, std::string* error);
+bool ParseCommandLine(const std::vector<std::string>& args, OptionLookup options, CommandLine* line,
+                      std::string* error);
 
 }  // namespace cli

@@ -25,8 +25,8 @@ const std::vector<OptionSpec>* OptionsOf(const std::string& name) {
 std::string OptionLines(const std::vector<OptionSpec>& options) {
     size_t width = 0;
     for (const OptionSpec& o : options)
-        width = std::max(width, std::string(o.name).size() +
-                                    (o.value ? std::string(o.value).size() + 1 : 0));
+        width = std::max(
+            width, std::string(o.name).size() + (o.value ? std::string(o.value).size() + 1 : 0));
     std::string out;
     for (const OptionSpec& o : options) {
         std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");

@@ -135,10 +135,10 @@ bool ResolvePlugin(const std::string& given, int type, int onlyCategory, PluginR
         *ref = fits.front();
         return true;
     }
-    *error = fits.empty() ? "no plugin this command offers is called \"" + given +
-                                "\"; see korvane-cli plugins"
-                          : "several plugins are called \"" + given +
-                                "\": give CATEGORY/NAME or the number";
+    *error =
+        fits.empty()
+            ? "no plugin this command offers is called \"" + given + "\"; see korvane-cli plugins"
+            : "several plugins are called \"" + given + "\": give CATEGORY/NAME or the number";
     return false;
 }
 

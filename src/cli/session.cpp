@@ -78,8 +78,8 @@ bool Session::LoadCatalogue() {
         return false;
     }
     if (!problems.empty()) {
-        std::string text = path + ", line " + std::to_string(problems.front().line) + ": " +
-                           problems.front().what;
+        std::string text =
+            path + ", line " + std::to_string(problems.front().line) + ": " + problems.front().what;
         if (problems.size() > 1)
             text += "\n(and " + std::to_string(problems.size() - 1) + " more problems in the file)";
         text += "\nThe plugins that could be read are available.";
@@ -111,10 +111,10 @@ bool Session::Connect(const DeviceChoice& choice) {
             if (auto cart = vcon::MakeSlotCartridge(config.writable, &error)) {
                 console->InsertCartridge(std::move(cart));
             } else {
-                ui::MessageBox(topHWnd,
-                               "The virtual console cannot use the writable cartridge: " + error +
-                                   ".",
-                               kCaption, ui::BoxKind::Error);
+                ui::MessageBox(
+                    topHWnd,
+                    "The virtual console cannot use the writable cartridge: " + error + ".",
+                    kCaption, ui::BoxKind::Error);
             }
         }
         if (!console->CartridgeNote().empty())

@@ -36,8 +36,8 @@ void FileReply(TerminalBackend& b, const char* title, std::string option,
 // option is not given.
 void TextReply(TerminalBackend& b, const CommandLine& line, const char* question,
                const char* option, const char* value, bool optional) {
-    b.AddReply({Ask::Text, question, std::string(option) + " " + value, line.Value(option),
-                optional});
+    b.AddReply(
+        {Ask::Text, question, std::string(option) + " " + value, line.Value(option), optional});
 }
 
 // A yes/no question that a flag answers: yes with the flag, no without.
@@ -211,8 +211,8 @@ std::string PrepareFixGar(const CommandLine& line, TerminalBackend& b) {
     std::optional<std::string> direction;
     if (up) direction = "yes";
     if (down) direction = "no";
-    b.AddReply({Ask::Question, "What do you wish to do?", "--upload FILE or --download FILE",
-                direction});
+    b.AddReply(
+        {Ask::Question, "What do you wish to do?", "--upload FILE or --download FILE", direction});
     FileReply(b, "valid Game Action Replay data file", "--upload FILE", up);
     FileReply(b, "where to save Game Action Replay RAM data", "--download FILE", down);
     return {};
@@ -490,7 +490,7 @@ const std::vector<Subcommand>& Subcommands() {
          PrepareRegPlay,
          [](TerminalBackend&) { return CMD_REGPLAY(); }},
         {"plugins",
-         "List the plugin catalogue as the plugin selector shows it, with the numbers --plugin takes",
+         "List the plugin catalogue as the plugin selector shows it (the numbers --plugin takes)",
          "",
          "",
          {},

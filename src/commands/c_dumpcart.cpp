@@ -12,6 +12,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
+#include "romfiles/dumpdb_verify.h"
 #include "romfiles/misc.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
@@ -273,6 +274,12 @@ int CMD_DUMPCART() {
         if (result != BlockResult::Done) return 0;
     }
 
+    // The dump checked against the dump database; the verdict goes into the CRC report too.
+    for (const std::string& line : CheckDumpFiles(s.wrote[kPrg] ? s.paths[kPrg] : "",
+                                                  s.wrote[kChr] ? s.paths[kChr] : "", mirroring,
+                                                  mapper))
+        if (s.report && !s.reportFailed && fprintf(s.report.get(), "%s\n", line.c_str()) < 0)
+            s.reportFailed = true;
     CloseReport(s);
     StatusText("Dump complete!");
     StatusOK();

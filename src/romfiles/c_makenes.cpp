@@ -1,6 +1,7 @@
 // Make .NES: builds a .nes image from raw PRG and CHR files lying together in one directory.
 #include "dialogs/prompts.h"
 #include "romfiles/answers.h"
+#include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
@@ -30,6 +31,7 @@ int CMD_MAKENES() {
 
     ChosenPrg chosen = DerivePrg(path, name);
     paths.PointAt(chosen.directory);
-    WriteNES(chosen.base, mapper, battery, vertical, fourScreen);
+    if (WriteNES(chosen.base, mapper, battery, vertical, fourScreen))
+        CheckMadeImage(Path_NES + chosen.base + ".nes", kCaption);
     return 0;
 }

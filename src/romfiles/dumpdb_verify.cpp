@@ -13,7 +13,7 @@
 #include "romfiles/formats.h"
 #include "state/settings.h"
 
-int VerifyEnabled = 0;
+int VerifyEnabled = -1;
 std::string VerifyDatabase;
 
 namespace {
@@ -26,26 +26,23 @@ std::string DumpDatabasePath() {
     return sys::FullPath(VerifyDatabase, Path_MAIN, sys::NativeStyle());
 }
 
-namespace {
-
-int DefaultEnabled() {
+int VerifyEnabledByDefault() {
     sys::FileStamp stamp;
     return sys::GetFileStamp(DumpDatabasePath(), &stamp) ? 1 : 0;
 }
-
-}  // namespace
 
 void ReadVerifySettings(const sys::IniFile& ini) {
     VerifyDatabase = ini.GetString(kVerifySection, "Database", "", 1023);
     VerifyEnabled = ini.Has(kVerifySection, "Enabled")
                         ? (ini.GetInt(kVerifySection, "Enabled", 0) == 1 ? 1 : 0)
-                        : DefaultEnabled();
+                        : VerifyEnabledByDefault();
 }
 
 void WriteVerifySettings(sys::IniFile& ini) {
     if (ini.Has(kVerifySection, "Database") || !VerifyDatabase.empty())
         ini.SetString(kVerifySection, "Database", VerifyDatabase);
-    if (ini.Has(kVerifySection, "Enabled") || VerifyEnabled != DefaultEnabled())
+    if (VerifyEnabled >= 0 &&
+        (ini.Has(kVerifySection, "Enabled") || VerifyEnabled != VerifyEnabledByDefault()))
         ini.SetInt(kVerifySection, "Enabled", VerifyEnabled);
 }
 
@@ -274,7 +271,18 @@ Verdict Verify(const Database& db, const Dumped& dumped) {
     const Lookup& prg = looks[kPrg];
     const Lookup& chr = looks[kChr];
     const auto& carts = db.Cartridges();
-    for (uint8_t kind : {kPrg, kChr}) OverdumpLines(looks[kind], AreaKind(kind), v.lines);
+    // Told after the first line, which says what the dump is.
+    std::vector<std::string> details;
+    for (uint8_t kind : {kPrg, kChr}) OverdumpLines(looks[kind], AreaKind(kind), details);
+    // A SHA-1 that differs where the CRC-32 agrees is told, whatever else is found.
+    for (uint8_t kind : {kPrg, kChr})
+        if (!looks[kind].shaDiffers.empty())
+            details.push_back(std::string(kAreaName[kind]) + " has the CRC-32 of " +
+                              carts[looks[kind].shaDiffers.front()].title + " but not its SHA-1.");
+    auto say = [&](std::string first) {
+        v.lines.push_back(std::move(first));
+        v.lines.insert(v.lines.end(), details.begin(), details.end());
+    };
 
     // The cartridges whose every chip the dump holds.
     std::vector<uint32_t> whole;
@@ -285,18 +293,12 @@ Verdict Verify(const Database& db, const Dumped& dumped) {
                 : !area.Present())
             whole.push_back(i);
     }
-    // One SHA-1 that differs where the CRC-32 agrees is told, whatever else is found.
-    for (uint8_t kind : {kPrg, kChr})
-        if (!looks[kind].shaDiffers.empty())
-            v.lines.push_back(std::string(kAreaName[kind]) + " has the CRC-32 of " +
-                              carts[looks[kind].shaDiffers.front()].title + " but not its SHA-1.");
-
     if (!whole.empty()) {
         const uint32_t best = Best(db, whole, dumped);
         const Cartridge& c = carts[best];
         v.outcome = Outcome::kMatch;
-        v.lines.push_back("Known dump: " + Describe(c) + (c.pcb.empty() ? "" : ", board " + c.pcb) +
-                          ": PRG matches, " + (c.chr().Present() ? "CHR matches." : "no CHR ROM."));
+        say("Known dump: " + Describe(c) + (c.pcb.empty() ? "" : ", board " + c.pcb) +
+            ": PRG matches, " + (c.chr().Present() ? "CHR matches." : "no CHR ROM."));
         std::string also = AlsoListed(db, whole, best);
         if (!also.empty()) v.lines.push_back(also);
         Notes(c, dumped, looks, v.lines);
@@ -306,8 +308,7 @@ Verdict Verify(const Database& db, const Dumped& dumped) {
         const Cartridge& c = carts[Best(db, prg.cartridges, dumped)];
         v.outcome =
             c.chr().Present() && c.chr().size == 0 ? Outcome::kNotKnown : Outcome::kMismatch;
-        v.lines.push_back("PRG matches " + c.title + ", CHR does not: " + OtherChip(c, kChr, chr) +
-                          ".");
+        say("PRG matches " + c.title + ", CHR does not: " + OtherChip(c, kChr, chr) + ".");
         if (!chr.cartridges.empty())
             v.lines.push_back("CHR matches " + carts[chr.cartridges.front()].title + ".");
         Notes(c, dumped, looks, v.lines);
@@ -316,15 +317,13 @@ Verdict Verify(const Database& db, const Dumped& dumped) {
     if (!chr.cartridges.empty()) {
         const Cartridge& c = carts[Best(db, chr.cartridges, dumped)];
         v.outcome = c.prg().size == 0 ? Outcome::kNotKnown : Outcome::kMismatch;
-        v.lines.push_back("CHR matches " + c.title + ", PRG does not: " + OtherChip(c, kPrg, prg) +
-                          ".");
+        say("CHR matches " + c.title + ", PRG does not: " + OtherChip(c, kPrg, prg) + ".");
         Notes(c, dumped, looks, v.lines);
         return v;
     }
     v.outcome =
         prg.shaDiffers.empty() && chr.shaDiffers.empty() ? Outcome::kNotKnown : Outcome::kMismatch;
-    v.lines.push_back("Not in the dump database (" + std::to_string(carts.size()) +
-                      " cartridges known).");
+    say("Not in the dump database (" + std::to_string(carts.size()) + " cartridges known).");
     return v;
 }
 

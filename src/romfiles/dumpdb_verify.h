@@ -11,7 +11,8 @@
 #include "romfiles/dumpdb.h"
 
 // --- the settings: section "Verify" of the settings file ---
-// 1: every dump and every Make .NES image is checked. Before the settings are read: 0.
+// 1: every dump and every Make .NES image is checked; 0: not. -1 until the settings are read:
+// nothing is checked then, and nothing of it is written back.
 extern int VerifyEnabled;
 // The database file as the settings give it; empty: the file of the packaged list.
 extern std::string VerifyDatabase;
@@ -24,7 +25,9 @@ inline constexpr const char* kDumpDatabaseCache = "dumpdb.cache";
 // The database file to read: VerifyDatabase as a full path (relative to the program directory),
 // or the packaged list's file.
 std::string DumpDatabasePath();
-// Enabled and Database; without an Enabled key the check is on when the database file is there.
+// What Enabled is without a key in the settings: 1 when the database file is there.
+int VerifyEnabledByDefault();
+// Enabled and Database from the settings file.
 void ReadVerifySettings(const sys::IniFile& ini);
 // Writes the keys that are in the file already or that differ from their defaults, so that an
 // untouched setting keeps following whether the database is installed.

@@ -6,6 +6,7 @@
 #include "platform/sys/number.h"
 #include "platform/sys/path.h"
 #include "platform/sys/profile.h"
+#include "romfiles/dumpdb_verify.h"
 #include "shell/config.h"
 #include "shell/shell_commands.h"
 #include "state/settings.h"
@@ -28,6 +29,7 @@ enum : int {
     kCartridgeBrowse = 1202,
     kBiosVersion = 1203,
     kWritable = 1204,
+    kVerify = 1205,
 };
 
 struct DirectoryRow {
@@ -57,7 +59,7 @@ std::string BrowseName(const char* label) {
 }
 
 DialogTemplate MakeTemplate() {
-    DialogTemplate t{kResource, "Configuration",         268, 264, "MS Sans Serif",
+    DialogTemplate t{kResource, "Configuration",         268, 278, "MS Sans Serif",
                      8,         kTitleBar | kSystemMenu, {}};
     auto add = [&t](ControlTemplate c) { t.controls.push_back(std::move(c)); };
     add({-1, ControlKind::CenteredLabel, "USB Korvane Client Configuration", 4, 4, 260, 8});
@@ -88,8 +90,10 @@ DialogTemplate MakeTemplate() {
     add({-1, ControlKind::Label, "Writable:", 96, 229, 44, 8, kRightAlign});
     add({kWritable, ControlKind::DropDownList, "", 142, 227, 118, 12, 0,
          "Writable cartridge in the slot"});
-    add({1, ControlKind::DefaultButton, "OK", 10, 246, 50, 14});
-    add({2, ControlKind::Button, "Cancel", 208, 246, 50, 14});
+    // Below the group, above the buttons.
+    add({kVerify, ControlKind::CheckBox, "Check dumps against the database", 10, 246, 250, 10});
+    add({1, ControlKind::DefaultButton, "OK", 10, 260, 50, 14});
+    add({2, ControlKind::Button, "Cancel", 208, 260, 50, 14});
     return t;
 }
 
@@ -107,6 +111,7 @@ int ParseVersion(const std::string& text) {
 void Load(Window w) {
     for (const DirectoryRow& row : kRows) SetText(w, row.field, *row.setting);
     for (const Switch& s : kSwitches) SetChecked(w, s.box, *s.setting == 1);
+    SetChecked(w, kVerify, (VerifyEnabled < 0 ? VerifyEnabledByDefault() : VerifyEnabled) == 1);
     sys::IniFile ini(IniPath());
     vcon::Config vc = vcon::ReadConfig(ini, Path_MAIN);
     SetChecked(w, kUseVirtual, vc.enabled);
@@ -136,6 +141,7 @@ bool Store(Window w) {
         *row.setting = addSlash(value);
     }
     for (const Switch& s : kSwitches) *s.setting = IsChecked(w, s.box) ? 1 : 0;
+    VerifyEnabled = IsChecked(w, kVerify) ? 1 : 0;
 
     // The virtual console's set-up goes to its own section now; the device changes at the next
     // Reconnect USB.

@@ -9,6 +9,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
+#include "romfiles/dumpdb_verify.h"
 #include "shell/device_choice.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
@@ -104,6 +105,7 @@ void GetConfig() {
         *s.value = sys::FullPath(*s.value, Path_MAIN, sys::NativeStyle());
         addSlash(*s.value);
     }
+    ReadVerifySettings(ini);
 }
 
 bool WriteConfig() {
@@ -115,6 +117,7 @@ bool WriteConfig() {
         _relpath(relative, Path_MAIN);
         ini.SetString(kIniSection, s.key, relative);
     }
+    WriteVerifySettings(ini);
     if (ini.Save()) return true;
     ui::MessageBox(topHWnd,
                    "Unable to save the settings to " + ini.Path() +

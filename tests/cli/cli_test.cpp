@@ -88,7 +88,8 @@ struct GuiRun {
 
 // The status lines among what the program printed: not the answers it echoed, the plugin chosen,
 // the files written or the boxes.
-std::vector<std::string> StatusLinesOf(const std::string& out, const std::vector<harness::Box>& boxes) {
+std::vector<std::string> StatusLinesOf(const std::string& out,
+                                       const std::vector<harness::Box>& boxes) {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(out)) {
         bool other = line.rfind("? ", 0) == 0 || line.rfind("Plugin: ", 0) == 0 ||
@@ -121,12 +122,13 @@ TEST(CliDump, OracleCartridgesComeBackAsTheirImages) {
     for (const OracleRom& rom : roms) {
         SCOPED_TRACE(rom.file);
         ProgramDir dir;
-        std::vector<std::string> args = {"dump",     "--virtual",  "--cartridge", Rom(rom.file),
-                                         "--plugin", rom.plugin, "--name",      "out"};
+        std::vector<std::string> args = {"dump",     "--virtual", "--cartridge", Rom(rom.file),
+                                         "--plugin", rom.plugin,  "--name",      "out"};
         if (rom.battery) args.push_back("--yes");
         Result r = RunIn(dir, args);
         ASSERT_EQ(r.code, 0) << r.out << r.err;
-        EXPECT_TRUE(dir.Read("Finished/out.nes") == ReadFile(Rom(rom.file)).substr(0, rom.imageBytes));
+        EXPECT_TRUE(dir.Read("Finished/out.nes") ==
+                    ReadFile(Rom(rom.file)).substr(0, rom.imageBytes));
         EXPECT_TRUE(Has(r.out, "Wrote " + dir.PathOf("Finished/out.nes") + "\n")) << r.out;
         // The raw files went into the image and were removed.
         EXPECT_FALSE(dir.Exists("Parts/out.prg"));
@@ -143,9 +145,9 @@ TEST(CliDump, GivesTheFilesAndLinesOfTheGuiCommandForTheSameAnswers) {
         "[USB Korvane]\nMakeUnif=1\nSaveCRC=1\n[Virtual Console]\nEnabled=1\nCartridge=demo.nes\n";
     ProgramDir dir;
     dir.WriteIni(ini);
-    Result r = RunIn(dir, {"dump", "--plugin", "NES-NROM", "--name", "demo", "--dumper", "Tester",
-                           "--cart-name", "Demo", "--controllers", "0 1", "--description",
-                           "Dumped from the terminal"});
+    Result r = RunIn(
+        dir, {"dump", "--plugin", "NES-NROM", "--name", "demo", "--dumper", "Tester", "--cart-name",
+              "Demo", "--controllers", "0 1", "--description", "Dumped from the terminal"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
 
     GuiRun gui(ini);
@@ -195,12 +197,12 @@ class CliFileTools : public ::testing::Test {
 };
 
 TEST_F(CliFileTools, MakeNesAndMakeUnifGiveTheGuiCommandsImages) {
-    Result nes = RunIn(dir, {"make-nes", "w/game.prg", "--mapper", "3", "--battery", "--vertical",
-                             "--yes"});
+    Result nes =
+        RunIn(dir, {"make-nes", "w/game.prg", "--mapper", "3", "--battery", "--vertical", "--yes"});
     ASSERT_EQ(nes.code, 0) << nes.out << nes.err;
-    Result unif = RunIn(dir, {"make-unif", dir.PathOf("w/game.prg"), "--plugin", "NES-CNROM",
-                              "--mapper-mirroring", "--cart-name", "Game", "--description",
-                              "line one\nline two"});
+    Result unif = RunIn(
+        dir, {"make-unif", dir.PathOf("w/game.prg"), "--plugin", "NES-CNROM", "--mapper-mirroring",
+              "--cart-name", "Game", "--description", "line one\nline two"});
     ASSERT_EQ(unif.code, 0) << unif.out << unif.err;
     EXPECT_TRUE(Has(nes.out, "Wrote " + dir.PathOf("w/game.nes") + "\n"));
     EXPECT_TRUE(Has(unif.out, "Wrote " + dir.PathOf("w/game.unf") + "\n"));
@@ -237,7 +239,8 @@ TEST_F(CliFileTools, SplitsAndBreakBanksWriteThePiecesWhereTheSettingsAndTheFile
     Result split = RunIn(dir, {"split-nes", Rom("nes15-NTSC.nes")});
     ASSERT_EQ(split.code, 0) << split.err;
     // The image's extra bytes after the CHR data are warned about and left out.
-    EXPECT_TRUE(Has(split.err, "warning: Warning! file too large, splitting anyways...")) << split.err;
+    EXPECT_TRUE(Has(split.err, "warning: Warning! file too large, splitting anyways..."))
+        << split.err;
     EXPECT_TRUE(dir.Read("Parts/nes15-NTSC.prg") == image.substr(16, 16384));
     EXPECT_TRUE(dir.Read("Parts/nes15-NTSC.chr") == image.substr(16 + 16384, 8192));
     EXPECT_TRUE(Has(split.out, "Wrote " + dir.PathOf("Parts/nes15-NTSC.prg") + "\n"));
@@ -325,7 +328,11 @@ TEST(CliConsole, CommandsGiveTheLinesAndFilesOfTheGuiCommands) {
     const std::string save = Pattern(8192, 4);
     const std::string dumpText = "Frame 1\nWrite:  4000:3F\nWrite:  4015:0F\nFrame 2\n";
     ConsoleCase cases[] = {
-        {"info", "", {"info", "--virtual"}, [](GuiRun& g) { g.h.PressStatusOk(); }, &CMD_NESINFO,
+        {"info",
+         "",
+         {"info", "--virtual"},
+         [](GuiRun& g) { g.h.PressStatusOk(); },
+         &CMD_NESINFO,
          {}},
         {"play-cart",
          "",
@@ -440,11 +447,13 @@ TEST(CliConsole, PlayNsfPlaysTheSongAsked) {
     Result start = RunIn(dir, {"play-nsf", "three.nsf", "--virtual", "--time", "0"});
     EXPECT_EQ(start.code, 0) << start.err;
     EXPECT_TRUE(Has(start.out, "Playing song 1 of 3: db_apu test")) << start.out;
-    Result second = RunIn(dir, {"play-nsf", "three.nsf", "--virtual", "--song", "2", "--time", "0"});
+    Result second =
+        RunIn(dir, {"play-nsf", "three.nsf", "--virtual", "--song", "2", "--time", "0"});
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_TRUE(Has(second.out, "Playing song 2 of 3")) << second.out;
     // Refused before anything is uploaded.
-    Result beyond = RunIn(dir, {"play-nsf", "three.nsf", "--virtual", "--song", "4", "--time", "0"});
+    Result beyond =
+        RunIn(dir, {"play-nsf", "three.nsf", "--virtual", "--song", "4", "--time", "0"});
     EXPECT_EQ(beyond.code, 2);
     EXPECT_TRUE(Has(beyond.err, "--song 4: three.nsf holds 3 songs")) << beyond.err;
     EXPECT_FALSE(Has(beyond.out, "Uploading"));
@@ -497,13 +506,13 @@ TEST(CliAnswers, OnATerminalAMissingAnswerIsAskedThere) {
     dir.Write("w/game.prg", Pattern(16384, 1));
     std::string out;
     bool typed = false;
-    int code = clitest::RunInTerminal(
-        {"--dir", dir.Path(), "make-nes", "w/game.prg"}, dir.Path(), &out,
-        [&](const std::string& sofar) -> std::string {
-            if (typed || !Has(sofar, "Enter mapper number:\r\n> ")) return "";
-            typed = true;
-            return "2\n";
-        });
+    int code = clitest::RunInTerminal({"--dir", dir.Path(), "make-nes", "w/game.prg"}, dir.Path(),
+                                      &out, [&](const std::string& sofar) -> std::string {
+                                          if (typed || !Has(sofar, "Enter mapper number:\r\n> "))
+                                              return "";
+                                          typed = true;
+                                          return "2\n";
+                                      });
     EXPECT_EQ(code, 0) << out;
     EXPECT_TRUE(typed) << out;
     const std::string image = dir.Read("w/game.nes");
@@ -516,8 +525,8 @@ TEST(CliAnswers, OnATerminalPlayingLastsUntilEnter) {
     std::string out;
     bool typed = false;
     int code = clitest::RunInTerminal(
-        {"--dir", dir.Path(), "play-cart", "--cartridge", dir.PathOf("demo.nes")}, dir.Path(),
-        &out, [&](const std::string& sofar) -> std::string {
+        {"--dir", dir.Path(), "play-cart", "--cartridge", dir.PathOf("demo.nes")}, dir.Path(), &out,
+        [&](const std::string& sofar) -> std::string {
             if (typed || !Has(sofar, "(press Enter to go on)")) return "";
             typed = true;
             return "\n";
@@ -540,7 +549,8 @@ std::vector<std::string> BarFramesAfter(const std::string& out, const std::strin
     size_t from = 0;
     while ((from = piece.find('\r', from)) != std::string::npos) {
         size_t next = piece.find('\r', from + 1);
-        frames.push_back(piece.substr(from + 1, next == std::string::npos ? next : next - from - 1));
+        frames.push_back(
+            piece.substr(from + 1, next == std::string::npos ? next : next - from - 1));
         from += 1;
     }
     return frames;
@@ -549,10 +559,10 @@ std::vector<std::string> BarFramesAfter(const std::string& out, const std::strin
 TEST(CliProgress, OnATerminalOneBarIsRedrawnInPlace) {
     ProgramDir dir;
     std::string out;
-    int code = clitest::RunInTerminal({"--dir", dir.Path(), "dump", "--cartridge",
-                                       Rom("uorom-template.nes"), "--plugin", "NES-UNROM", "--name",
-                                       "uo"},
-                                      dir.Path(), &out);
+    int code =
+        clitest::RunInTerminal({"--dir", dir.Path(), "dump", "--cartridge",
+                                Rom("uorom-template.nes"), "--plugin", "NES-UNROM", "--name", "uo"},
+                               dir.Path(), &out);
     ASSERT_EQ(code, 0) << out;
     std::vector<std::string> frames = BarFramesAfter(out, "Dumping 256K PRG ROM...");
     ASSERT_GT(frames.size(), 10u) << out;
@@ -579,12 +589,12 @@ TEST(CliProgress, OnATerminalOneBarIsRedrawnInPlace) {
 
 TEST(CliProgress, WithoutATerminalProgressIsPlainPercentLines) {
     ProgramDir dir;
-    Result r = RunIn(dir, {"dump", "--cartridge", Rom("vaus-test.nes"), "--plugin", "1", "--name",
-                           "v"});
+    Result r =
+        RunIn(dir, {"dump", "--cartridge", Rom("vaus-test.nes"), "--plugin", "1", "--name", "v"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
-    const std::vector<std::string> expected = {"12%", "25%", "37%", "50%", "62%", "75%",
-                                               "87%", "100%"};
+    const std::vector<std::string> expected = {"12%", "25%", "37%", "50%",
+                                               "62%", "75%", "87%", "100%"};
     std::vector<std::string> both = expected;
     both.insert(both.end(), expected.begin(), expected.end());  // PRG, then CHR
     EXPECT_EQ(Lines(r.err), both);
@@ -595,15 +605,15 @@ TEST(CliProgress, WithoutATerminalProgressIsPlainPercentLines) {
 TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
     Result help = clitest::Run({"--help"}, "/");
     ASSERT_EQ(help.code, 0);
-    const char* names[] = {"make-nes", "make-unif", "split-nes",  "split-unif", "break-banks",
-                           "disasm",   "info",      "dump",       "ramcart",    "play-cart",
-                           "run-plugin", "write-wram", "fix-gar", "play-nsf",   "regplay",
-                           "plugins"};
+    const char* names[] = {"make-nes",    "make-unif", "split-nes",  "split-unif",
+                           "break-banks", "disasm",    "info",       "dump",
+                           "ramcart",     "play-cart", "run-plugin", "write-wram",
+                           "fix-gar",     "play-nsf",  "regplay",    "plugins"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Has(help.out, std::string("\n  ") + name + " ")) << help.out;
-        for (std::vector<std::string> args : {std::vector<std::string>{name, "--help"},
-                                              std::vector<std::string>{"help", name}}) {
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{name, "--help"}, std::vector<std::string>{"help", name}}) {
             Result sub = clitest::Run(args, "/");
             EXPECT_EQ(sub.code, 0);
             EXPECT_EQ(sub.out.rfind(std::string("Usage: korvane-cli ") + name, 0), 0u) << sub.out;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,12 @@ void TerminalBackend::DrawBar() {
     if (elapsed > 0 && bar_.percent > 0 && bar_.percent < 100)
         left = elapsed * (100 - bar_.percent) / bar_.percent;
     std::string line = FormatProgressLine(bar_.percent, rate, left);
+    // A line wider than the terminal would wrap, and the carriage return would redraw only its
+    // last part.
+    struct winsize size {};
+    if (ioctl(streams_.err, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+        line.size() >= size.ws_col)
+        line.resize(size.ws_col - 1u);
     // Spaces cover what a longer line before left, without any terminal control sequence.
     std::string text = "\r" + line;
     if (bar_.drawn && barLength_ > line.size()) text.append(barLength_ - line.size(), ' ');
@@ -185,7 +192,7 @@ void TerminalBackend::DrawBar() {
 }
 
 void TerminalBackend::EraseBar() {
-    Write(streams_.err, "\r" + std::string(kBarWidth + 40, ' ') + "\r");
+    Write(streams_.err, "\r" + std::string(barLength_, ' ') + "\r");
     bar_.drawn = false;
 }
 
@@ -274,10 +281,10 @@ bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* val
     }
     if (!given) {
         if (!InputIsTerminal()) {
-            throw Stop(kUsageExit, again ? "\"" + first + "\" is asked again: the answer from " +
-                                               reply->option + " was not taken"
-                                         : "missing answer to \"" + first + "\": give " +
-                                               reply->option);
+            throw Stop(kUsageExit,
+                       again ? "\"" + first + "\" is asked again: the answer from " +
+                                   reply->option + " was not taken"
+                             : "missing answer to \"" + first + "\": give " + reply->option);
         }
         *value = AskOnTerminal(kind, question, *reply);
         return true;
@@ -304,8 +311,7 @@ bool TerminalBackend::TakeFile(std::string_view title, bool save, std::string* p
     if (ec) throw Stop(kUsageExit, "cannot use the path \"" + given + "\"");
     p = p.lexically_normal();
     // A chooser for opening shows only files that are there.
-    if (!save && !std::filesystem::exists(p, ec))
-        throw Stop(kUsageExit, "no such file: " + given);
+    if (!save && !std::filesystem::exists(p, ec)) throw Stop(kUsageExit, "no such file: " + given);
     *path = p.string();
     return true;
 }

@@ -157,8 +157,8 @@ class TerminalBackend : public Backend {
     std::map<int, std::function<void(Window)>> handlers_;
     std::map<Window, std::string> lastLine_;
     Bar bar_;
-    size_t barLength_ = 0;           // characters of the bar drawn last
-    bool barFinished_ = false;       // the last bar ended at 100 %
+    size_t barLength_ = 0;            // characters of the bar drawn last
+    bool barFinished_ = false;        // the last bar ended at 100 %
     bool questionHasCancel_ = false;  // the question being asked has a Cancel button
     int errorBoxes_ = 0;
     int quitCode_ = 0;
