@@ -133,9 +133,9 @@ TEST_F(DumpCheckTest, WhatTheDumpIsToldForEachKindOfCartridge) {
         {"an overdumped cartridge",
          dbtest::NesImage(small + small, Pattern(4, 8192), 0, false),
          0,
-         {"PRG is overdumped: the 32K dumped are 2 copies of 16K; the real size is 16K.",
-          "Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
-          "matches, CHR matches."}},
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "PRG is overdumped: the 32K dumped are 2 copies of 16K; the real size is 16K."}},
         {"CHR RAM",
          dbtest::NesImage(Pattern(5, 131072), "", 2, true),
          1,
@@ -221,9 +221,9 @@ TEST_F(DumpCheckTest, ThePackagedListNamesTheCartridgeItsChecksumsBelongTo) {
     ASSERT_EQ(Dump(), 1);
     Lines verdict = Verdict();
     ASSERT_EQ(verdict.size(), 3u);
-    EXPECT_EQ(verdict[0], "PRG has the CRC-32 of 10-Yard Fight (Europe, USA) but not its SHA-1.");
-    EXPECT_EQ(verdict[1], "CHR has the CRC-32 of 10-Yard Fight (Europe, USA) but not its SHA-1.");
-    EXPECT_EQ(verdict[2].rfind("Not in the dump database (", 0), 0u) << verdict[2];
+    EXPECT_EQ(verdict[0].rfind("Not in the dump database (", 0), 0u) << verdict[0];
+    EXPECT_EQ(verdict[1], "PRG has the CRC-32 of 10-Yard Fight (Europe, USA) but not its SHA-1.");
+    EXPECT_EQ(verdict[2], "CHR has the CRC-32 of 10-Yard Fight (Europe, USA) but not its SHA-1.");
 
     h.user().ClearEvents();
     Insert(dbtest::NesImage(Pattern(62, 32768), Pattern(63, 8192), 0, false));
@@ -251,8 +251,8 @@ TEST_F(DumpCheckTest, MakeNesTellsWhatTheNewImageIs) {
          "matches, CHR matches.\nMirroring differs: the database says vertical for Korvane Test "
          "One (USA, Rev A); the image has horizontal."},
         {Pattern(1, 32768), Pattern(2, 4096) + Pattern(2, 4096), "yes",
-         "CHR's halves are equal: it may be overdumped, the real size 4K.\nPRG matches Korvane "
-         "Test One (Europe), CHR does not: 236EA6E2 expected."},
+         "PRG matches Korvane Test One (Europe), CHR does not: 236EA6E2 expected.\nCHR's halves "
+         "are equal: it may be overdumped, the real size 4K."},
         {Pattern(70, 16384), "", "yes", "Not in the dump database (9 cartridges known)."},
     };
     const char* make = "USB Korvane - Make .NES";

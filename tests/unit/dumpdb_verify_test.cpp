@@ -112,19 +112,19 @@ TEST(DumpDbVerify, Verdicts) {
          H,
          0,
          Outcome::kMatch,
-         {"PRG is overdumped: the 32K dumped are 2 copies of 16K; the real size is 16K.",
-          "Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
-          "matches, CHR matches."}},
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "PRG is overdumped: the 32K dumped are 2 copies of 16K; the real size is 16K."}},
         {"PRG and CHR overdumped",
          small + small + small + small,
          smallChr + smallChr,
          H,
          0,
          Outcome::kMatch,
-         {"PRG is overdumped: the 64K dumped are 4 copies of 16K; the real size is 16K.",
-          "CHR is overdumped: the 16K dumped are 2 copies of 8K; the real size is 8K.",
-          "Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
-          "matches, CHR matches."}},
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "PRG is overdumped: the 64K dumped are 4 copies of 16K; the real size is 16K.",
+          "CHR is overdumped: the 16K dumped are 2 copies of 8K; the real size is 8K."}},
         {"a short dump",
          small.substr(0, 8192),
          smallChr,
@@ -191,8 +191,8 @@ TEST(DumpDbVerify, Verdicts) {
          V,
          0,
          Outcome::kMismatch,
-         {"PRG has the CRC-32 of Korvane Test One (Europe) but not its SHA-1.",
-          "CHR matches Korvane Test One (Europe), PRG does not: 6AE2712B expected."}},
+         {"CHR matches Korvane Test One (Europe), PRG does not: 6AE2712B expected.",
+          "PRG has the CRC-32 of Korvane Test One (Europe) but not its SHA-1."}},
         {"unknown",
          Pattern(99, 32768),
          Pattern(98, 8192),
@@ -206,8 +206,8 @@ TEST(DumpDbVerify, Verdicts) {
          V,
          0,
          Outcome::kNotKnown,
-         {"PRG's halves are equal: it may be overdumped, the real size 16K.",
-          "Not in the dump database (9 cartridges known)."}},
+         {"Not in the dump database (9 cartridges known).",
+          "PRG's halves are equal: it may be overdumped, the real size 16K."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
