@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/console_commands.h"
+#include "commands/plugin_start.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
 #include "link/batch.h"
@@ -83,19 +84,7 @@ class LineReader {
 };
 
 int RegPlay(const std::string& path, const Dialect& dialect) {
-    OpenStatus(topHWnd);
-    StatusText("Resetting USB Korvane...");
-    ResetNES(0);
-    StatusText("Loading plugin...");
-    if (!LoadPlugin(dialect.plugin)) {
-        CloseStatus();
-        return 0;
-    }
-    StatusText("Initializing plugin...");
-    if (!RunCode()) {
-        CloseStatus();
-        return 0;
-    }
+    if (!OpenStatusAndStartPlugin(dialect.plugin)) return 0;
     sys::Sleep(100);
 
     FilePtr file(sys::IsRegularFile(path) ? fopen(path.c_str(), "r") : nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/console_commands.h"
+#include "commands/plugin_start.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
@@ -61,20 +62,8 @@ int CMD_WRITEWRAM() {
     std::string data;
     if (!ReadSaveFile(path, &data)) return 0;
 
-    OpenStatus(topHWnd);
-    StatusText("Resetting USB Korvane...");
-    ResetNES(0);
-    StatusText("Loading plugin...");
-    // The link has shown its box for each failure below.
-    if (!LoadPlugin(plugin->file)) {
-        CloseStatus();
-        return 0;
-    }
-    StatusText("Initializing plugin...");
-    if (!RunCode()) {
-        CloseStatus();
-        return 0;
-    }
+    // The link shows its own box for each failure below.
+    if (!OpenStatusAndStartPlugin(plugin->file)) return 0;
     StatusText("Uploading WRAM...");
     if (!WriteByte(static_cast<int>((data.size() >> 8) & 0xFF))) {
         CloseStatus();
