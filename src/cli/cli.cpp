@@ -22,16 +22,38 @@ const std::vector<OptionSpec>* OptionsOf(const std::string& name) {
     return sub ? &sub->options : nullptr;
 }
 
+// The help of one option after its name, wrapped at the words so that no line is longer than
+// this.
+constexpr size_t kHelpWidth = 99;
+
 std::string OptionLines(const std::vector<OptionSpec>& options) {
     size_t width = 0;
     for (const OptionSpec& o : options)
         width = std::max(
             width, std::string(o.name).size() + (o.value ? std::string(o.value).size() + 1 : 0));
+    const size_t indent = width + 4;
     std::string out;
     for (const OptionSpec& o : options) {
-        std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
-        left.resize(width + 4, ' ');
-        out += left + o.help + "\n";
+        std::string line = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
+        line.resize(indent, ' ');
+        std::string word;
+        const std::string help = std::string(o.help) + " ";
+        bool first = true;
+        for (char c : help) {
+            if (c != ' ') {
+                word += c;
+                continue;
+            }
+            if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+                out += line + "\n";
+                line = std::string(indent, ' ');
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
+            first = false;
+            word.clear();
+        }
+        out += line + "\n";
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
 #include "platform/sys/number.h"
+#include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
 #include "shell/shell_commands.h"
 
@@ -284,13 +285,35 @@ const OptionSpec kControllers{"--controllers", "LIST",
                               "3 Arkanoid, 4 PowerPad, 5 FourScore; default: none)"};
 const OptionSpec kDescription{"--description", "TEXT", "UNIF: a description (default: none)"};
 
+// verify: the image and the database named on the command line.
+std::string g_verifyImage;
+std::string g_verifyDatabase;
+
+std::string PrepareVerify(const CommandLine& line, TerminalBackend&) {
+    std::optional<std::string> image = Argument(line, 0);
+    if (!image) return "the image to check is missing";
+    g_verifyImage = *image;
+    g_verifyDatabase = line.Value("--database").value_or("");
+    return {};
+}
+
+// The check's lines; not in the database is an exit code of its own.
+int RunVerify(TerminalBackend& b) {
+    std::vector<std::string> lines;
+    const int code = VerifyImageFile(g_verifyImage, g_verifyDatabase, &lines);
+    for (const std::string& line : lines) b.Out(line);
+    if (code == kVerifyNotKnown)
+        throw ui::terminal::Stop(kVerifyNotKnown, "the image is not in the dump database");
+    return code == kVerifyMatch ? 1 : 0;
+}
+
 }  // namespace
 
 const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> table = {
         {"make-nes",
          "Make .NES: an iNES image from a PRG file and the CHR file beside it",
-         "PRG-FILE --mapper N [--battery] [--vertical] [--four-screen] [--yes|--no]",
+         "PRG-FILE --mapper N [--battery --yes] [--vertical] [--four-screen]",
          "The .chr file of the same name is taken when it is there (else CHR RAM). The image is\n"
          "written next to the PRG file. --battery is confirmed with --yes.",
          {{"--mapper", "N", "the iNES mapper number"},
@@ -307,7 +330,7 @@ const std::vector<Subcommand>& Subcommands() {
          [](TerminalBackend&) { return CMD_MAKENES(); }},
         {"make-unif",
          "Make .UNIF: a UNIF image for a board from a PRG file and the CHR file beside it",
-         "PRG-FILE --plugin P [--vertical] [--four-screen] [--mapper-mirroring] [--battery] ...",
+         "PRG-FILE --plugin P [mirroring and battery options] [UNIF options]",
          "The board is the name of the chosen dump plugin. The image is written next to the\n"
          "PRG file. --battery is confirmed with --yes.",
          {kPlugin,
@@ -413,7 +436,7 @@ const std::vector<Subcommand>& Subcommands() {
          "RAM Cart: load an iNES image into a RAM or flash cartridge and run it",
          "IMAGE.nes --plugin P [--yes|--no] [--time SECONDS]",
          "A mapper the loader does not expect is loaded with --yes. The game runs until --time\n"
-         "ends (or Enter), then the console is reset.",
+         "ends (or Enter); then OK is pressed, as in the desktop client.",
          {kPlugin, kYes, kNo, kTime},
          1,
          Needs::Device,
@@ -424,7 +447,7 @@ const std::vector<Subcommand>& Subcommands() {
         {"play-cart",
          "Play Cart: run the cartridge in the slot",
          "[--time SECONDS]",
-         "The cartridge runs until --time ends (or Enter), then the console is reset.",
+         "The cartridge runs until --time ends (or Enter); then OK is pressed as in the client.",
          {kTime},
          0,
          Needs::Device,
@@ -435,7 +458,7 @@ const std::vector<Subcommand>& Subcommands() {
         {"run-plugin",
          "Run Plugin: run a stand-alone plugin on the console",
          "--plugin P [--time SECONDS]",
-         "The plugin runs until --time ends (or Enter), then the console is reset.",
+         "The plugin runs until --time ends (or Enter); then OK is pressed as in the client.",
          {kPlugin, kTime},
          0,
          Needs::Device,
@@ -469,7 +492,7 @@ const std::vector<Subcommand>& Subcommands() {
         {"play-nsf",
          "Play NSF: upload an NSF file and play its start song (or --song N)",
          "FILE.nsf [--song N] [--time SECONDS]",
-         "The song plays until --time ends (or Enter), then the console is reset.",
+         "The song plays until --time ends (or Enter); then Exit is pressed as in the client.",
          {{"--song", "N", "the song to play (default: the file's start song)"}, kTime},
          1,
          Needs::Device,
@@ -489,8 +512,20 @@ const std::vector<Subcommand>& Subcommands() {
          false,
          PrepareRegPlay,
          [](TerminalBackend&) { return CMD_REGPLAY(); }},
+        {"verify",
+         "Check an iNES image against the dump database: which cartridge, and whether it is good",
+         "IMAGE.nes [--database FILE]",
+         "Exit code 0 when every chip matches a known cartridge, 3 when the image is not in the\n"
+         "database, 1 when a chip does not match or the image cannot be read.",
+         {{"--database", "FILE", "the dump database (default: the one of the settings)"}},
+         1,
+         Needs::Files,
+         true,
+         false,
+         PrepareVerify,
+         RunVerify},
         {"plugins",
-         "List the plugin catalogue as the plugin selector shows it (the numbers --plugin takes)",
+         "List the plugin catalogue as the plugin selector shows it, numbered for --plugin",
          "",
          "",
          {},

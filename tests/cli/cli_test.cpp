@@ -431,12 +431,19 @@ TEST(CliConsole, CommandsGiveTheLinesAndFilesOfTheGuiCommands) {
     }
 }
 
-TEST(CliConsole, InfoShowsTheVersionTextOfTheSettingsConsole) {
+TEST(CliConsole, TheSettingsChooseTheDeviceAndUsbOverridesThem) {
     ProgramDir dir;
     dir.WriteIni("[Virtual Console]\nEnabled=1\nVersionText=Test BIOS 4.2\n");
     Result r = RunIn(dir, {"info"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "\nTest BIOS 4.2\n")) << r.out;
+    // --usb goes to the USB device whatever the settings say (without one attached, it fails).
+    Result usb = RunIn(dir, {"info", "--usb"});
+    EXPECT_FALSE(Has(usb.out, "Test BIOS 4.2")) << usb.out;
+    if (usb.code != 0) {
+        EXPECT_EQ(usb.code, 1);
+        EXPECT_TRUE(Has(usb.err, "no USB Korvane answered (USB device)")) << usb.err;
+    }
 }
 
 TEST(CliConsole, PlayNsfPlaysTheSongAsked) {
@@ -520,20 +527,24 @@ TEST(CliAnswers, OnATerminalAMissingAnswerIsAskedThere) {
     EXPECT_EQ(static_cast<unsigned char>(image[6]) >> 4, 2) << out;
 }
 
-TEST(CliAnswers, OnATerminalPlayingLastsUntilEnter) {
+TEST(CliAnswers, OnATerminalPlayingLastsUntilEnterOrCtrlC) {
     ProgramDir dir;
-    std::string out;
-    bool typed = false;
-    int code = clitest::RunInTerminal(
-        {"--dir", dir.Path(), "play-cart", "--cartridge", dir.PathOf("demo.nes")}, dir.Path(), &out,
-        [&](const std::string& sofar) -> std::string {
-            if (typed || !Has(sofar, "(press Enter to go on)")) return "";
-            typed = true;
-            return "\n";
-        });
-    EXPECT_EQ(code, 0) << out;
-    EXPECT_TRUE(typed) << out;
-    EXPECT_TRUE(Has(out, "Playing game - press OK to terminate")) << out;
+    // Ctrl-C ends the wait as OK does: the command goes on to reset the console and ends well.
+    for (const std::string key : {"\n", "\x03"}) {
+        SCOPED_TRACE(key == "\n" ? "Enter" : "Ctrl-C");
+        std::string out;
+        bool typed = false;
+        int code = clitest::RunInTerminal(
+            {"--dir", dir.Path(), "play-cart", "--cartridge", dir.PathOf("demo.nes")}, dir.Path(),
+            &out, [&](const std::string& sofar) -> std::string {
+                if (typed || !Has(sofar, "(press Enter to go on)")) return "";
+                typed = true;
+                return key;
+            });
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_TRUE(typed) << out;
+        EXPECT_TRUE(Has(out, "Playing game - press OK to terminate")) << out;
+    }
 }
 
 // --- progress ---
