@@ -9,18 +9,6 @@
 namespace cli {
 namespace {
 
-int CategoryCount() {
-    int n = 0;
-    while (n < static_cast<int>(Plugins.size()) && Plugins[n]) ++n;
-    return n;
-}
-
-int PluginCount(const PluginCategory* c) {
-    int n = 0;
-    while (n < static_cast<int>(c->list.size()) && c->list[n]) ++n;
-    return n;
-}
-
 const char* CommandsOf(int type) {
     switch (type) {
         case 0:

@@ -42,18 +42,6 @@ const DialogTemplate kSelectPlugin{
     },
 };
 
-int CategoryCount() {
-    int n = 0;
-    while (n < static_cast<int>(Plugins.size()) && Plugins[n]) ++n;
-    return n;
-}
-
-int PluginCount(const PluginCategory* c) {
-    int n = 0;
-    while (n < static_cast<int>(c->list.size()) && c->list[n]) ++n;
-    return n;
-}
-
 void ShowDescription(Window w) {
     if (curplug < 0 || curplug >= PluginCount(category)) {
         SetText(w, kDescription, "");

@@ -479,3 +479,15 @@ std::string& trim(std::string& text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
+
+int CategoryCount() {
+    int n = 0;
+    while (n < static_cast<int>(Plugins.size()) && Plugins[n]) ++n;
+    return n;
+}
+
+int PluginCount(const PluginCategory* category) {
+    int n = 0;
+    while (n < static_cast<int>(category->list.size()) && category->list[n]) ++n;
+    return n;
+}

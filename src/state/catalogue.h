@@ -48,6 +48,9 @@ bool BuildCatalogue(const std::string& path, std::vector<CatalogueProblem>* prob
 // Frees every entry, category and the Plugins array; harmless when none was built.
 void FreeCatalogue();
 bool CatalogueBuilt();
+// The categories before the null entry that ends the list, and a category's plugins likewise.
+int CategoryCount();
+int PluginCount(const PluginCategory* category);
 
 // Removes trailing space characters in place.
 std::string& trim(std::string& text);
