@@ -1,9 +1,11 @@
 #include "romfiles/dumpdb_verify.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "dialogs/status_window.h"
@@ -51,6 +53,8 @@ namespace {
 
 // Nothing smaller is taken for the half of an overdumped chip.
 constexpr size_t kSmallestChip = 256;
+// A dump that repeats a piece smaller than this was most likely not read from a chip at all.
+constexpr size_t kSmallestLikelyChip = 2048;
 
 const char* const kAreaName[2] = {"PRG", "CHR"};
 
@@ -118,7 +122,7 @@ struct Lookup {
 };
 
 // Each chip of the area checked in the dump: CRC-32 and, where the list has one, SHA-1.
-bool ChipsAgree(const Area& area, const std::string& data,
+bool ChipsAgree(const Area& area, std::string_view data,
                 std::map<std::pair<uint32_t, uint32_t>, Sha1Digest>& digests) {
     for (const Chip& chip : area.chips) {
         if (uint64_t{chip.offset} + chip.size > data.size()) return false;
@@ -133,9 +137,10 @@ bool ChipsAgree(const Area& area, const std::string& data,
     return true;
 }
 
-bool HalvesEqual(const std::string& data, size_t size) {
-    return size % 2 == 0 && size / 2 >= kSmallestChip &&
-           std::memcmp(data.data(), data.data() + size / 2, size / 2) == 0;
+bool HalvesEqual(std::string_view data) {
+    const size_t half = data.size() / 2;
+    return data.size() % 2 == 0 && half >= kSmallestChip &&
+           data.substr(0, half) == data.substr(half);
 }
 
 Lookup Look(const Database& db, AreaKind kind, const std::string& data) {
@@ -144,9 +149,8 @@ Lookup Look(const Database& db, AreaKind kind, const std::string& data) {
     look.dumped = data.size();
     if (!look.present || data.size() > 0xFFFFFFFFu) return look;
     // An overdump holds the chip two, four, ... times: the halves are tried while they are equal.
-    std::string piece = data;
-    for (size_t size = data.size();; size /= 2) {
-        piece.resize(size);
+    for (std::string_view piece = data;; piece = piece.substr(0, piece.size() / 2)) {
+        const size_t size = piece.size();
         std::map<std::pair<uint32_t, uint32_t>, Sha1Digest> digests;
         for (uint32_t i : db.Find(kind, Crc32(piece.data(), size), static_cast<uint32_t>(size))) {
             if (ChipsAgree(db.Cartridges()[i].areas[kind], piece, digests))
@@ -158,7 +162,7 @@ Lookup Look(const Database& db, AreaKind kind, const std::string& data) {
             look.size = size;
             return look;
         }
-        if (!HalvesEqual(piece, size)) {
+        if (!HalvesEqual(piece)) {
             if (size < data.size()) look.equalHalvesDown = size;
             return look;
         }
@@ -192,9 +196,12 @@ void OverdumpLines(const Lookup& look, AreaKind kind, std::vector<std::string>& 
         lines.push_back(name + " is overdumped: the " + SizeText(look.dumped) + " dumped are " +
                         std::to_string(look.dumped / look.size) + " copies of " +
                         SizeText(look.size) + "; the real size is " + SizeText(look.size) + ".");
-    else if (look.equalHalvesDown > 0)
+    else if (look.equalHalvesDown >= kSmallestLikelyChip)
         lines.push_back(name + "'s halves are equal: it may be overdumped, the real size " +
                         SizeText(look.equalHalvesDown) + ".");
+    else if (look.equalHalvesDown > 0)
+        lines.push_back(name + " repeats the same " + SizeText(look.equalHalvesDown) +
+                        " throughout: the cartridge may not have been read (is it seated well?).");
 }
 
 // "5A1B2C3D expected", with the sizes when they differ.
@@ -419,13 +426,15 @@ std::vector<std::string> CheckDumpFiles(const std::string& prgPath, const std::s
     dumped.mirroring = dumpdb::MirroringOfDumpByte(mirroring);
     // 998 and 999 are the catalogue's own numbers, not boards.
     dumped.mapper = mapper >= 0 && mapper < 4096 && mapper != 998 && mapper != 999 ? mapper : -1;
-    if (prgPath.empty()) {
-        lines.push_back(std::string(lead) + "the cartridge sent no PRG data.");
-    } else if (std::shared_ptr<const dumpdb::Database> db =
-                   Database(DumpDatabasePath(), lead, &lines)) {
-        if (ReadWhole(prgPath, lead, &dumped.prg, &lines) &&
-            (chrPath.empty() || ReadWhole(chrPath, lead, &dumped.chr, &lines)))
+    if (!prgPath.empty() && ReadWhole(prgPath, lead, &dumped.prg, &lines) &&
+        (chrPath.empty() || ReadWhole(chrPath, lead, &dumped.chr, &lines))) {
+        if (dumped.prg.empty())
+            lines.push_back(std::string(lead) + "the cartridge sent no PRG data.");
+        else if (std::shared_ptr<const dumpdb::Database> db =
+                     Database(DumpDatabasePath(), lead, &lines))
             lines = dumpdb::Verify(*db, dumped).lines;
+    } else if (prgPath.empty()) {
+        lines.push_back(std::string(lead) + "the cartridge sent no PRG data.");
     }
     for (const std::string& line : lines) StatusText("%s", line.c_str());
     return lines;

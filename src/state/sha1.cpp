@@ -16,41 +16,73 @@ Sha1::Sha1() {
     std::memcpy(h_, kStart, sizeof h_);
 }
 
+namespace {
+
+// The four round functions with their constants.
+struct Choose {
+    static constexpr uint32_t k = 0x5A827999u;
+    static uint32_t F(uint32_t b, uint32_t c, uint32_t d) { return d ^ (b & (c ^ d)); }
+};
+struct Parity1 {
+    static constexpr uint32_t k = 0x6ED9EBA1u;
+    static uint32_t F(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
+};
+struct Majority {
+    static constexpr uint32_t k = 0x8F1BBCDCu;
+    static uint32_t F(uint32_t b, uint32_t c, uint32_t d) { return (b & c) | (d & (b | c)); }
+};
+struct Parity2 {
+    static constexpr uint32_t k = 0xCA62C1D6u;
+    static uint32_t F(uint32_t b, uint32_t c, uint32_t d) { return b ^ c ^ d; }
+};
+
+// One round without moving the five words: the callers rotate their roles instead.
+template <class Round>
+inline void Step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t word) {
+    e += Rotl(a, 5) + Round::F(b, c, d) + Round::k + word;
+    b = Rotl(b, 30);
+}
+
+// The message word of round t, the schedule kept in sixteen words as it goes.
+inline uint32_t Word(uint32_t* w, int t) {
+    if (t < 16) return w[t];
+    const uint32_t x = Rotl(w[(t - 3) & 15] ^ w[(t - 8) & 15] ^ w[(t - 14) & 15] ^ w[t & 15], 1);
+    w[t & 15] = x;
+    return x;
+}
+
+// Twenty rounds of one function from round `t`, five at a time.
+template <class Round>
+inline void Rounds(uint32_t* v, uint32_t* w, int t) {
+    uint32_t a = v[0], b = v[1], c = v[2], d = v[3], e = v[4];
+    for (int i = t; i < t + 20; i += 5) {
+        Step<Round>(a, b, c, d, e, Word(w, i));
+        Step<Round>(e, a, b, c, d, Word(w, i + 1));
+        Step<Round>(d, e, a, b, c, Word(w, i + 2));
+        Step<Round>(c, d, e, a, b, Word(w, i + 3));
+        Step<Round>(b, c, d, e, a, Word(w, i + 4));
+    }
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    v[3] = d;
+    v[4] = e;
+}
+
+}  // namespace
+
 void Sha1::Block(const uint8_t* block) {
-    uint32_t w[80];
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = static_cast<uint32_t>(block[4 * i]) << 24 |
                static_cast<uint32_t>(block[4 * i + 1]) << 16 |
                static_cast<uint32_t>(block[4 * i + 2]) << 8 | block[4 * i + 3];
-    for (int i = 16; i < 80; ++i) w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-    for (int i = 0; i < 80; ++i) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        uint32_t t = Rotl(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = Rotl(b, 30);
-        b = a;
-        a = t;
-    }
-    h_[0] += a;
-    h_[1] += b;
-    h_[2] += c;
-    h_[3] += d;
-    h_[4] += e;
+    uint32_t v[5] = {h_[0], h_[1], h_[2], h_[3], h_[4]};
+    Rounds<Choose>(v, w, 0);
+    Rounds<Parity1>(v, w, 20);
+    Rounds<Majority>(v, w, 40);
+    Rounds<Parity2>(v, w, 60);
+    for (int i = 0; i < 5; ++i) h_[i] += v[i];
 }
 
 void Sha1::Update(const void* data, size_t length) {

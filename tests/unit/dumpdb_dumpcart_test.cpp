@@ -87,6 +87,7 @@ class DumpCheckTest : public ::testing::Test {
         return Lines(done.base(), complete);
     }
 
+    dbtest::SettingsReset reset;
     Harness h;
 };
 
@@ -157,13 +158,37 @@ TEST_F(DumpCheckTest, WhatTheDumpIsToldForEachKindOfCartridge) {
         {"unknown",
          dbtest::NesImage(Pattern(50, 32768), Pattern(51, 8192), 0, true),
          0,
-         {"Not in the dump database (9 cartridges known)."}},
+         {"Not in the dump database (11 cartridges known)."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Insert(c.image);
         ASSERT_EQ(Dump(c.row), 1);
         EXPECT_EQ(Verdict(), c.verdict);
+        h.user().ClearEvents();
+    }
+}
+
+// Real images (tests/data/roms), listed in the test database.
+TEST_F(DumpCheckTest, RealImagesAreNamed) {
+    struct Case {
+        const char* file;
+        int row;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"roms/nes15-NTSC.nes", 0,
+         "Known dump: nes15 (test image) (homebrew), board NES-NROM-128: PRG matches, CHR "
+         "matches."},
+        {"roms/uorom-template.nes", 1,
+         "Known dump: UOROM template (test image) (homebrew), board NES-UOROM: PRG matches, no "
+         "CHR ROM."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Insert(dbtest::Slurp(dbtest::DataFile(c.file)));
+        ASSERT_EQ(Dump(c.row), 1);
+        EXPECT_EQ(Verdict(), Lines{c.verdict});
         h.user().ClearEvents();
     }
 }
@@ -197,6 +222,18 @@ TEST_F(DumpCheckTest, ADatabaseThatCannotBeUsedCostsOneLineAndTheDumpGoesOn) {
             h.Boxes(),
             (std::vector<Box>{{"USB Korvane", ".NES created successfully!", ui::BoxKind::Plain}}));
         std::filesystem::remove(h.PathOf("Finished/game.nes"));
+        h.user().ClearEvents();
+    }
+}
+
+TEST_F(DumpCheckTest, ADumpWithoutPrgDataIsNotChecked) {
+    // An empty PRG block, then none at all.
+    for (const std::vector<uint8_t>& stream :
+         {std::vector<uint8_t>{0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00},
+          std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00}}) {
+        h.console().Dump().rawStream = stream;
+        ASSERT_EQ(Dump(), 1);
+        EXPECT_EQ(h.StatusLines().end()[-2], "Dump not checked: the cartridge sent no PRG data.");
         h.user().ClearEvents();
     }
 }
@@ -253,7 +290,7 @@ TEST_F(DumpCheckTest, MakeNesTellsWhatTheNewImageIs) {
         {Pattern(1, 32768), Pattern(2, 4096) + Pattern(2, 4096), "yes",
          "PRG matches Korvane Test One (Europe), CHR does not: 236EA6E2 expected.\nCHR's halves "
          "are equal: it may be overdumped, the real size 4K."},
-        {Pattern(70, 16384), "", "yes", "Not in the dump database (9 cartridges known)."},
+        {Pattern(70, 16384), "", "yes", "Not in the dump database (11 cartridges known)."},
     };
     const char* make = "USB Korvane - Make .NES";
     for (const Case& c : cases) {

@@ -39,7 +39,7 @@ std::string Titles(const Database& db, dumpdb::AreaKind kind, const std::string&
 
 TEST(DumpDbList, EveryKindOfAreaIsReadAsADumperSeesIt) {
     Database db = dbtest::ParseTestList();
-    ASSERT_EQ(db.Cartridges().size(), 9u);
+    ASSERT_EQ(db.Cartridges().size(), 11u);
     const dumpdb::Cartridge* one = Named(db, "kvone");
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->title, "Korvane Test One (Europe)");
@@ -186,8 +186,25 @@ TEST(DumpDbCache, ReadsBackWhatWasWrittenAndRefusesEveryDamage) {
             damaged[i] = static_cast<char>(damaged[i] ^ (1 << bit));
             ASSERT_FALSE(dumpdb::DecodeCache(damaged, key, &back)) << i << ":" << bit;
         }
+    // Damage that the checksum does not catch (the checksum made to fit): the reader still
+    // stays inside the bytes and takes nothing it cannot account for.
+    auto withFittedCrc = [&](std::string damaged) {
+        const uint32_t crc = dumpdb::Crc32(damaged.data() + 20, damaged.size() - 20);
+        for (int i = 0; i < 4; ++i) damaged[16 + i] = static_cast<char>(crc >> (8 * i));
+        return damaged;
+    };
+    ASSERT_TRUE(dumpdb::DecodeCache(withFittedCrc(bytes), key, &back));
+    for (size_t i = 20; i < bytes.size(); ++i)
+        for (char value : {'\xFF', '\x00', '\x7F'}) {
+            std::string damaged = bytes;
+            damaged[i] = value;
+            Database any;
+            dumpdb::DecodeCache(withFittedCrc(damaged), key, &any);
+            for (const dumpdb::Cartridge& c : any.Cartridges())
+                ASSERT_LE(c.prg().chips.size() + c.chr().chips.size(), bytes.size()) << i;
+        }
     // A failed read leaves what the caller had.
-    EXPECT_EQ(back.Cartridges().size(), 9u);
+    EXPECT_EQ(back.Cartridges().size(), 11u);
 }
 
 TEST(DumpDbCache, IsUsedWhileTheFileIsUnchangedAndMadeAgainOtherwise) {
@@ -203,33 +220,33 @@ TEST(DumpDbCache, IsUsedWhileTheFileIsUnchangedAndMadeAgainOtherwise) {
         EXPECT_EQ(info.cacheWritten, written);
         return db ? db->Cartridges().size() : 0;
     };
-    EXPECT_EQ(load(Source::kXml, true), 9u);
-    EXPECT_EQ(load(Source::kCache, false), 9u);
+    EXPECT_EQ(load(Source::kXml, true), 11u);
+    EXPECT_EQ(load(Source::kCache, false), 11u);
 
     // An entry more: a new size.
     std::string more = xml;
     more.insert(more.rfind("</softwarelist>"),
                 "<software name=\"new\"><description>New</description></software>\n");
     h.WriteFile("nes.xml", more);
-    EXPECT_EQ(load(Source::kXml, true), 10u);
-    EXPECT_EQ(load(Source::kCache, false), 10u);
+    EXPECT_EQ(load(Source::kXml, true), 12u);
+    EXPECT_EQ(load(Source::kCache, false), 12u);
 
     // The same size, another time.
     auto stamp = std::filesystem::last_write_time(list);
     std::filesystem::last_write_time(list, stamp - std::chrono::hours(24));
-    EXPECT_EQ(load(Source::kXml, true), 10u);
-    EXPECT_EQ(load(Source::kCache, false), 10u);
+    EXPECT_EQ(load(Source::kXml, true), 12u);
+    EXPECT_EQ(load(Source::kCache, false), 12u);
 
     // A damaged cache, and one that is not a file.
     std::string bytes = h.ReadFile("dumpdb.cache");
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
     h.WriteFile("dumpdb.cache", bytes);
-    EXPECT_EQ(load(Source::kXml, true), 10u);
+    EXPECT_EQ(load(Source::kXml, true), 12u);
     h.WriteFile("dumpdb.cache", "");
-    EXPECT_EQ(load(Source::kXml, true), 10u);
+    EXPECT_EQ(load(Source::kXml, true), 12u);
     std::filesystem::remove(cache);
     h.MakeDir("dumpdb.cache");
-    EXPECT_EQ(load(Source::kXml, false), 10u);
+    EXPECT_EQ(load(Source::kXml, false), 12u);
     EXPECT_FALSE(h.Exists("dumpdb.cache.new"));
 
     // No cache at all.

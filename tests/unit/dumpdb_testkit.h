@@ -29,11 +29,24 @@ inline std::string Pattern(uint32_t seed, size_t n) {
     return out;
 }
 
-inline std::string TestList() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "dumpdb" /
-            "test.xml")
+// A file of tests/data.
+inline std::string DataFile(const std::string& relative) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / relative)
         .string();
 }
+
+inline std::string TestList() {
+    return DataFile("dumpdb/test.xml");
+}
+
+// Puts the check's settings back as before the settings file is read, so that a test that set
+// them leaves nothing behind for the next one in the same process.
+struct SettingsReset {
+    ~SettingsReset() {
+        VerifyEnabled = -1;
+        VerifyDatabase.clear();
+    }
+};
 
 inline bool RealListInstalled() {
     return std::filesystem::is_regular_file(kPackagedDumpDatabase);

@@ -199,15 +199,26 @@ TEST(DumpDbVerify, Verdicts) {
          V,
          0,
          Outcome::kNotKnown,
-         {"Not in the dump database (9 cartridges known)."}},
+         {"Not in the dump database (11 cartridges known)."}},
         {"unknown with equal halves",
          Pattern(99, 16384) + Pattern(99, 16384),
          "",
          V,
          0,
          Outcome::kNotKnown,
-         {"Not in the dump database (9 cartridges known).",
+         {"Not in the dump database (11 cartridges known).",
           "PRG's halves are equal: it may be overdumped, the real size 16K."}},
+        {"a blank read",
+         std::string(32768, '\xFF'),
+         std::string(8192, '\0'),
+         V,
+         0,
+         Outcome::kNotKnown,
+         {"Not in the dump database (11 cartridges known).",
+          "PRG repeats the same 256 bytes throughout: the cartridge may not have been read (is it "
+          "seated well?).",
+          "CHR repeats the same 256 bytes throughout: the cartridge may not have been read (is it "
+          "seated well?)."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +317,7 @@ TEST(DumpDbVerify, ImageFileExitCodes) {
         {h.PathOf("unknown.nes"),
          list,
          kVerifyNotKnown,
-         {"Not in the dump database (9 cartridges known)."}},
+         {"Not in the dump database (11 cartridges known)."}},
         {h.PathOf("cut.nes"),
          list,
          kVerifyFailed,
@@ -338,6 +349,7 @@ TEST(DumpDbVerify, ImageFileExitCodes) {
 }
 
 TEST(DumpDbVerify, SettingsFollowTheDatabaseUntilSet) {
+    dbtest::SettingsReset reset;
     harness::Harness h;
     h.WriteFile("lists/nes.xml", dbtest::Slurp(dbtest::TestList()));
     struct Case {
