@@ -44,7 +44,7 @@ cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target fuzz_all
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(catalogue ini split_nes split_unif plugin cartridge disasm dump_stream)
+    targets=(catalogue ini split_nes split_unif plugin cartridge disasm dump_stream dumpdb)
 fi
 
 out="$build/fuzz"

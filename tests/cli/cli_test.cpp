@@ -616,10 +616,10 @@ TEST(CliProgress, WithoutATerminalProgressIsPlainPercentLines) {
 TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
     Result help = clitest::Run({"--help"}, "/");
     ASSERT_EQ(help.code, 0);
-    const char* names[] = {"make-nes",    "make-unif", "split-nes",  "split-unif",
-                           "break-banks", "disasm",    "info",       "dump",
-                           "ramcart",     "play-cart", "run-plugin", "write-wram",
-                           "fix-gar",     "play-nsf",  "regplay",    "plugins"};
+    const char* names[] = {"make-nes",   "make-unif",  "split-nes", "split-unif", "break-banks",
+                           "disasm",     "info",       "dump",      "ramcart",    "play-cart",
+                           "run-plugin", "write-wram", "fix-gar",   "play-nsf",   "regplay",
+                           "verify",     "plugins"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Has(help.out, std::string("\n  ") + name + " ")) << help.out;
