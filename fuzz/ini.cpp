@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "platform/sys/profile.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "state/settings.h"
 
 namespace {

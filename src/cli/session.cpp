@@ -9,9 +9,8 @@
 #include "platform/bridge/ftdi/ftdi_driver.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
-#include "shell/KorvaneW.h"
-#include "shell/config.h"
-#include "shell/device_choice.h"
+#include "startup/config.h"
+#include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
 #include "state/settings.h"
@@ -77,14 +76,7 @@ bool Session::LoadCatalogue() {
                        ui::BoxKind::Error);
         return false;
     }
-    if (!problems.empty()) {
-        std::string text =
-            path + ", line " + std::to_string(problems.front().line) + ": " + problems.front().what;
-        if (problems.size() > 1)
-            text += "\n(and " + std::to_string(problems.size() - 1) + " more problems in the file)";
-        text += "\nThe plugins that could be read are available.";
-        ui::MessageBox(topHWnd, text, kCaption, ui::BoxKind::Warning);
-    }
+    ReportCatalogueProblems(path, problems);
     return true;
 }
 
@@ -136,8 +128,8 @@ bool Session::Connect(const DeviceChoice& choice) {
                      (useVirtual ? " (virtual console)" : " (USB device)"));
         return false;
     }
-    // What the main window says about the BIOS version, without a window.
-    EnableMenus(ui::kNoWindow);
+    // What the main window says about the BIOS version.
+    ReportBiosVersion();
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/sys/number.h"
 #include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
-#include "shell/shell_commands.h"
+#include "startup/nes_info.h"
 
 namespace cli {
 namespace {

@@ -9,7 +9,7 @@
 #include "link/io.h"
 #include "romfiles/file_tools.h"
 #include "shell/shell_commands.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "state/settings.h"
 
 using namespace ui;
@@ -103,13 +103,7 @@ void EnableMenus(Window window) {
         Enable(window, row.control, enabled);
         SetTooltip(window, row.control, row.run ? "" : kNotBuilt);
     }
-    if (HWVer == 0) return;
-    if (HWVer <= 3)
-        MessageBox(topHWnd, "Unrecognized USB Korvane BIOS version detected!", "USB Korvane",
-                   BoxKind::Error);
-    if (HWVer == 255)
-        MessageBox(topHWnd, "USB Korvane connect failed!  Try reconnecting.", "USB Korvane",
-                   BoxKind::Error);
+    ReportBiosVersion();
 }
 
 bool Korvane_Menu(Window window, const Message& message) {

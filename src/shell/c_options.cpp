@@ -7,7 +7,7 @@
 #include "platform/sys/path.h"
 #include "platform/sys/profile.h"
 #include "romfiles/dumpdb_verify.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "shell/shell_commands.h"
 #include "state/settings.h"
 #include "vcon/config.h"

@@ -1,8 +1,8 @@
 // "Reconnect USB": close and reopen the link, then identify the console again.
 #include "link/io.h"
 #include "shell/shell_commands.h"
-#include "shell/config.h"
-#include "shell/device_choice.h"
+#include "startup/config.h"
+#include "startup/device_choice.h"
 #include "state/settings.h"
 
 int CMD_RECONNECT() {

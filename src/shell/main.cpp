@@ -2,7 +2,7 @@
 #include "platform/bridge/ftdi/ftdi_driver.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "shell/KorvaneW.h"
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 
 namespace {
 Instance g_instance;

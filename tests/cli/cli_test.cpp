@@ -13,7 +13,7 @@
 #include "harness.h"
 #include "link/io.h"
 #include "romfiles/file_tools.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "shell/shell_commands.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"

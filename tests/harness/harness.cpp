@@ -20,7 +20,7 @@
 #include "link/io.h"
 #include "platform/bridge/bridge.h"
 #include "platform/sys/progpath.h"
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
 #include "vcon/console.h"

@@ -12,8 +12,8 @@
 #include "harness.h"
 #include "link/io.h"
 #include "state/catalogue.h"
-#include "shell/config.h"
-#include "shell/device_choice.h"
+#include "startup/config.h"
+#include "startup/device_choice.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
 

@@ -4,7 +4,7 @@
 #include "harness.h"
 #include "link/io.h"
 #include "shell/KorvaneW.h"
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 #include "state/settings.h"
 
 using harness::Box;

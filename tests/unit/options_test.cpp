@@ -3,7 +3,7 @@
 
 #include "harness.h"
 #include "platform/sys/profile.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "shell/shell_commands.h"
 #include "state/settings.h"
 

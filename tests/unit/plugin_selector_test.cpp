@@ -7,7 +7,7 @@
 #include "dialogs/prompts.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "shell/shell_commands.h"
 #include "state/catalogue.h"
 #include "state/settings.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 #include "shell/shell_commands.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"

@@ -9,8 +9,8 @@
 #include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "shell/config.h"
-#include "shell/device_choice.h"
+#include "startup/config.h"
+#include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
 

@@ -6,8 +6,8 @@
 #include "link/io.h"
 #include "platform/bridge/bridge.h"
 #include "platform/sys/clock.h"
-#include "shell/config.h"
-#include "shell/device_choice.h"
+#include "startup/config.h"
+#include "startup/device_choice.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
 

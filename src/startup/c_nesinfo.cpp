@@ -3,7 +3,7 @@
 
 #include "dialogs/status_window.h"
 #include "link/io.h"
-#include "shell/shell_commands.h"
+#include "startup/nes_info.h"
 #include "state/settings.h"
 
 int CMD_NESINFO() {

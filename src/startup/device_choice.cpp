@@ -1,8 +1,8 @@
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 
 #include "platform/bridge/bridge.h"
 #include "platform/sys/profile.h"
-#include "shell/config.h"
+#include "startup/config.h"
 #include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
@@ -55,9 +55,10 @@ void SelectDriver() {
             if (auto cart = vcon::MakeSlotCartridge(config.writable, &error))
                 g_virtual->InsertCartridge(std::move(cart));
             else
-                ui::MessageBox(topHWnd, "The virtual console cannot use the writable cartridge: " +
-                                            error + ".",
-                               "USB Korvane", ui::BoxKind::Error);
+                ui::MessageBox(
+                    topHWnd,
+                    "The virtual console cannot use the writable cartridge: " + error + ".",
+                    "USB Korvane", ui::BoxKind::Error);
         }
         // An image the console could not use, or reads differently, is told at every connection.
         if (!g_virtual->CartridgeNote().empty()) {

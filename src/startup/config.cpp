@@ -1,4 +1,4 @@
-#include "shell/config.h"
+#include "startup/config.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
 #include "romfiles/dumpdb_verify.h"
-#include "shell/device_choice.h"
+#include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
 #include "state/settings.h"
@@ -60,6 +60,8 @@ std::string UnreadableReason(const std::string& path, sys::ReadStatus status, si
     return {};
 }
 
+}  // namespace
+
 void ReportCatalogueProblems(const std::string& file,
                              const std::vector<CatalogueProblem>& problems) {
     if (problems.empty()) return;
@@ -71,7 +73,15 @@ void ReportCatalogueProblems(const std::string& file,
     ui::MessageBox(topHWnd, text, kShellCaption, ui::BoxKind::Warning);
 }
 
-}  // namespace
+void ReportBiosVersion() {
+    if (HWVer == 0) return;
+    if (HWVer <= 3)
+        ui::MessageBox(topHWnd, "Unrecognized USB Korvane BIOS version detected!", "USB Korvane",
+                       ui::BoxKind::Error);
+    if (HWVer == 255)
+        ui::MessageBox(topHWnd, "USB Korvane connect failed!  Try reconnecting.", "USB Korvane",
+                       ui::BoxKind::Error);
+}
 
 std::string& addSlash(std::string& text) {
     return sys::AddSeparator(text, sys::NativeStyle());

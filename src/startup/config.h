@@ -2,8 +2,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/sys/path.h"
+
+struct CatalogueProblem;
 
 // The settings file in the program directory.
 inline constexpr const char* kIniName = "USB Korvane.ini";
@@ -22,3 +25,9 @@ std::string& _relpath(std::string& path, const std::string& base);
 std::string& _relpath(std::string& path, const std::string& base, const sys::PathStyle& style);
 std::string& addSlash(std::string& text);
 unsigned FindVersion();
+// Tells the user when the BIOS version found is one the client does not know, or says the
+// connection failed; nothing when no console answered.
+void ReportBiosVersion();
+// The first problem of a catalogue that was read in part, and how many more, in a warning box.
+void ReportCatalogueProblems(const std::string& file,
+                             const std::vector<CatalogueProblem>& problems);
