@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgmock-dev
-          zlib1g-dev libbenchmark-dev fonts-dejavu-core
+          zlib1g-dev nettle-dev libbenchmark-dev fonts-dejavu-core
           # the window-system input tests: an X server, a window manager, XTest
           xvfb openbox libxtst-dev
           # dump verification: the XML reader and the software list of NES cartridges

@@ -4,24 +4,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 using Sha1Digest = std::array<uint8_t, 20>;
 
+struct sha1_ctx;
+
 class Sha1 {
   public:
     Sha1();
+    ~Sha1();
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
     void Update(const void* data, size_t length);
     // The digest of everything given so far; the object then starts over.
     Sha1Digest Finish();
 
   private:
-    void Block(const uint8_t* block);
-
-    uint32_t h_[5];
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
-    uint64_t length_ = 0;  // bytes
+    std::unique_ptr<sha1_ctx> ctx_;
 };
 
 Sha1Digest Sha1Of(const void* data, size_t length);
