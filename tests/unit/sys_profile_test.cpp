@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -428,26 +429,47 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(), std::set<std::string>{"s.ini"});
 }
 
+// Runs `check` where file permissions hold: as root in a child process that has given up root
+// (root reads and writes whatever the modes say), else here. The check's result is its exit code.
+void WithPermissionsEnforced(const std::function<bool()>& check) {
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    constexpr gid_t kNobody = 65534;
+    EXPECT_EXIT(
+        {
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) std::_Exit(2);
+            std::_Exit(check() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(IniFileTest, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     const std::string old = "[S]\nk=old\n";
     const std::string path = Write("s.ini", old);
-    IniFile ini(path);
-    ini.SetString("S", "k", "new");
-    ASSERT_EQ(chmod(dir_.c_str(), 0500), 0);
-    if (access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced here";
-    EXPECT_FALSE(ini.Save());
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    WithPermissionsEnforced([&] {
+        IniFile ini(path);
+        ini.SetString("S", "k", "new");
+        return access(dir_.c_str(), W_OK) != 0 && !ini.Save();
+    });
     EXPECT_EQ(Read(path), old);
 }
 
 TEST_F(IniFileTest, AnUnreadableFileIsNotOverwritten) {
     const std::string old = "[S]\nk=old\n";
     const std::string path = Write("s.ini", old);
-    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-    if (access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions are not enforced here";
-    IniFile ini(path);
-    EXPECT_EQ(ini.GetString("S", "k", "<none>"), "<none>");
-    ini.SetString("S", "k", "new");
-    EXPECT_FALSE(ini.Save());
+    ASSERT_EQ(chmod(path.c_str(), geteuid() == 0 ? 0000 : 0200), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // the folder itself may be written
+    WithPermissionsEnforced([&] {
+        if (access(path.c_str(), R_OK) == 0) return false;
+        IniFile ini(path);
+        if (ini.GetString("S", "k", "<none>") != "<none>") return false;
+        ini.SetString("S", "k", "new");
+        return !ini.Save();
+    });
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(Read(path), old);
 }
