@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "debug/c_disasm.h"
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 
 namespace {
 

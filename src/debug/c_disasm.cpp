@@ -17,31 +17,6 @@
 namespace disasm {
 namespace {
 
-// What follows the mnemonic, by mode: text, the operand value in 0, 2 or 4 hexadecimal digits,
-// text.
-struct OperandSyntax {
-    const char* prefix;
-    int digits;
-    const char* suffix;
-};
-constexpr OperandSyntax kSyntax[addr_mode::kCount] = {
-    {"", 0, ""},        // implied
-    {" A", 0, ""},      // accumulator
-    {" #$", 2, ""},     // immediate
-    {" $", 4, ""},      // JSR, JMP
-    {" $", 4, ""},      // absolute
-    {" ($", 4, ")"},    // indirect
-    {" $", 4, ""},      // relative: the target
-    {" $", 4, ",X"},    // absolute,X
-    {" $", 4, ",Y"},    // absolute,Y
-    {" $", 2, ""},      // zero page
-    {" $", 2, ",X"},    // zero page,X
-    {" $", 2, ",Y"},    // zero page,Y
-    {" ($", 2, ",X)"},  // (zero page,X)
-    {" ($", 2, "),Y"},  // (zero page),Y
-    {"", 0, ""},        // halt, " ???"
-};
-
 char* PutHex(char* p, unsigned value, int digits) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int i = digits - 1; i >= 0; --i) p[i] = kHex[value & 0xF], value >>= 4;
@@ -95,10 +70,7 @@ size_t FormatLine(char* line, unsigned address, const unsigned char bytes[3],
     }
     *p++ = ' ';
     p = PutText(p, ins.mnemonic);
-    const OperandSyntax& syntax = kSyntax[ins.mode];
-    p = PutText(p, syntax.prefix);
-    p = PutHex(p, ins.value, syntax.digits);
-    p = PutText(p, syntax.suffix);
+    p = PutOperand(p, ins);
     *p++ = '\n';
     return static_cast<size_t>(p - line);
 }

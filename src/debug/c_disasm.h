@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 
 // Asks for a binary file, the offset to start at, the address of that byte and an output file,
 // then writes the listing. 1 when a listing was written, 0 on a cancel or a failure.

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "debug/c_vorpex.h"
-#include "debug/opcodes.h"
 #include "dialogs/prompts.h"
 #include "link/io.h"
+#include "m6502/opcodes.h"
 
 using namespace ui;
 using namespace vorpex_ids;
@@ -241,47 +241,8 @@ int DisLine(unsigned address, const uint8_t* data, int position, int limit, int 
     const uint8_t byte1 = length > 1 ? data[position + 1] : 0;
     const uint8_t byte2 = length > 2 ? data[position + 2] : 0;
     const Instruction ins = Decode(address, opcode, byte1, byte2, BadOps != 0);
-    // The operand after the mnemonic, by mode.
-    char operand[16] = "";
-    switch (ins.mode) {
-        case addr_mode::kAccumulator:
-            std::snprintf(operand, sizeof operand, " A");
-            break;
-        case addr_mode::kImmediate:
-            std::snprintf(operand, sizeof operand, " #$%02X", ins.value);
-            break;
-        case addr_mode::kJump:
-        case addr_mode::kAbsolute:
-        case addr_mode::kRelative:
-            std::snprintf(operand, sizeof operand, " $%04X", ins.value);
-            break;
-        case addr_mode::kIndirect:
-            std::snprintf(operand, sizeof operand, " ($%04X)", ins.value);
-            break;
-        case addr_mode::kAbsoluteX:
-            std::snprintf(operand, sizeof operand, " $%04X,X", ins.value);
-            break;
-        case addr_mode::kAbsoluteY:
-            std::snprintf(operand, sizeof operand, " $%04X,Y", ins.value);
-            break;
-        case addr_mode::kZeroPage:
-            std::snprintf(operand, sizeof operand, " $%02X", ins.value);
-            break;
-        case addr_mode::kZeroPageX:
-            std::snprintf(operand, sizeof operand, " $%02X,X", ins.value);
-            break;
-        case addr_mode::kZeroPageY:
-            std::snprintf(operand, sizeof operand, " $%02X,Y", ins.value);
-            break;
-        case addr_mode::kIndirectX:
-            std::snprintf(operand, sizeof operand, " ($%02X,X)", ins.value);
-            break;
-        case addr_mode::kIndirectY:
-            std::snprintf(operand, sizeof operand, " ($%02X),Y", ins.value);
-            break;
-        default:  // implied, halt and " ???": nothing
-            break;
-    }
+    char operand[16];
+    *PutOperand(operand, ins) = '\0';
     ListAdd(BugWnd, kDisassembly, line + columns(ins.length) + ins.mnemonic + operand);
     return ins.length;
 }

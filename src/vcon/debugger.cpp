@@ -1,5 +1,7 @@
 #include "vcon/debugger.h"
 
+#include "m6502/opcodes.h"
+
 #include "vcon/cartridge.h"
 #include "vcon/console.h"
 #include "vcon/nes_bus.h"
@@ -9,33 +11,6 @@ namespace vcon {
 using namespace debugger;
 
 namespace {
-
-// Instruction lengths of the NMOS 6502 by opcode (BRK takes the byte after it), and the
-// undocumented opcodes, one bit per column of each row.
-// clang-format off
-constexpr uint8_t kLength[256] = {
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 0x
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 1x
-    3, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 2x
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 3x
-    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 4x
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 5x
-    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 6x
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 7x
-    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 8x
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 9x
-    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // Ax
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // Bx
-    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // Cx
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // Dx
-    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // Ex
-    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // Fx
-};
-constexpr uint16_t kUndocumented[16] = {
-    0x909C, 0x9C9C, 0x808C, 0x9C9C, 0x809C, 0x9C9C, 0x809C, 0x9C9C,
-    0x828D, 0x0084, 0x8088, 0x808C, 0x808C, 0x9C9C, 0x888C, 0x9C9C,
-};
-// clang-format on
 
 constexpr int kLines = 8;                // instructions on each side of the pointer
 constexpr int kLeadIn = 48;              // how far back the lines before the pointer are looked for
@@ -92,8 +67,8 @@ struct Session {
     int BytesBefore(uint16_t end, bool invalidOps) const {
         uint8_t lengths[kLeadIn];
         for (int i = 0; i < kLeadIn; ++i)
-            lengths[i] = static_cast<uint8_t>(DebuggerInstructionLength(
-                bus.Peek(static_cast<uint16_t>(end - kLeadIn + i)), invalidOps));
+            lengths[i] = static_cast<uint8_t>(
+                InstructionLength(bus.Peek(static_cast<uint16_t>(end - kLeadIn + i)), invalidOps));
         for (int back = kLeadIn; back >= kLines; --back) {
             int starts[kLeadIn];
             int count = 0, position = kLeadIn - back;
@@ -119,11 +94,6 @@ bool HaltRequested(Device& d) {
 }
 
 }  // namespace
-
-int DebuggerInstructionLength(uint8_t opcode, bool invalidOps) {
-    const bool undocumented = (kUndocumented[opcode >> 4] >> (opcode & 0x0F)) & 1;
-    return undocumented && !invalidOps ? 1 : kLength[opcode];
-}
 
 DeviceTask RunDebugger(Console& console) {
     Device& d = console.AsDevice();
@@ -172,7 +142,7 @@ DeviceTask RunDebugger(Console& console) {
                     d.Send(s.bus.Peek(static_cast<uint16_t>(s.pointer - i)));
                 for (int line = 0; line < kLines; ++line) {
                     const uint8_t opcode = s.bus.Peek(s.pointer);
-                    const int length = DebuggerInstructionLength(opcode, all);
+                    const int length = InstructionLength(opcode, all);
                     d.Send(opcode);
                     d.Send(static_cast<uint8_t>(length));
                     for (int k = 1; k < length; ++k)

@@ -42,8 +42,4 @@ inline constexpr uint8_t kRenderBit = 0x40;
 
 DeviceTask RunDebugger(Console& console);
 
-// Length in bytes of the instruction that an opcode starts, as the debugger lays out its
-// disassembly bytes: an undocumented opcode counts one byte unless `invalidOps`.
-int DebuggerInstructionLength(uint8_t opcode, bool invalidOps);
-
 }  // namespace vcon

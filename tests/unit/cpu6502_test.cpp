@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 #include "vcon/cpu/cpu6502.h"
 
 using vcon::Cpu6502;

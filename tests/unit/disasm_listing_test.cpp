@@ -13,7 +13,7 @@
 
 #include "debug/c_disasm.h"
 #include "platform/sys/number.h"
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 
 namespace {
 

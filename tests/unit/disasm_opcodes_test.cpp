@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 
 namespace {
 

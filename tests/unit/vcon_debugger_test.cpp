@@ -3,7 +3,6 @@
 // timing and the bank sample; and the NES bus on its own.
 #include <gtest/gtest.h>
 
-#include "debug/opcodes.h"
 #include "harness.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
@@ -247,16 +246,6 @@ TEST_F(DebuggerTest, TheHaltByteOutsideARunAndUnknownBytesAreIgnored) {
     EXPECT_EQ(GetRegs().pc, 0xC000);
     ResetNES(0);  // a reset ends the debugger
     EXPECT_EQ(h.console().RunningProgram(), "bios");
-}
-
-TEST(DebuggerLengths, AgreeWithTheDecoderOfTheClient) {
-    for (int op = 0; op < 256; ++op) {
-        for (bool invalid : {false, true}) {
-            EXPECT_EQ(vcon::DebuggerInstructionLength(static_cast<uint8_t>(op), invalid),
-                      InstructionLength(static_cast<unsigned char>(op), invalid))
-                << "opcode " << op << " invalid-opcode option " << invalid;
-        }
-    }
 }
 
 // --- the bus alone ---

@@ -1,5 +1,6 @@
-// The NMOS 6502 opcode tables and the decoding rules shared by the off-line disassembler and the
-// debugger's live disassembly view. Only decoding lives here; each user formats its own lines.
+// The one description of the NMOS 6502 that the off-line disassembler, the debugger's views, the
+// virtual console's CPU core and its debugger program all read: every opcode's mnemonic,
+// addressing mode and base cycles, each mode's length and operand syntax, and the decoding rules.
 #pragma once
 
 // Mnemonic of every opcode: a marker (' ' always shown by name, '*' undocumented, shown by name
@@ -9,6 +10,9 @@ extern const char TraceArr[256][5];
 extern const int TraceAddrMode[256];
 // Length in bytes, opcode included, of an instruction of each mode.
 extern const unsigned char TraceAddrBytes[15];
+// Base cycles of every opcode; page crossings and taken branches add theirs while executing.
+// Jam opcodes are 0: they never finish.
+extern const unsigned char OpcodeCycles[256];
 
 namespace addr_mode {
 enum : int {
@@ -31,6 +35,15 @@ enum : int {
 };
 }  // namespace addr_mode
 
+// What follows the mnemonic in a listing, by mode: text, the operand value in 0, 2 or 4 upper-case
+// hexadecimal digits, text (" #$" 2 "", " ($" 2 "),Y", ...).
+struct OperandSyntax {
+    const char* prefix;
+    int digits;
+    const char* suffix;
+};
+extern const OperandSyntax OperandSyntaxOf[addr_mode::kCount];
+
 // The mnemonic an undocumented opcode is shown with while the invalid-opcode option is off.
 inline constexpr const char kUnknownMnemonic[] = " ???";
 
@@ -51,6 +64,10 @@ int DecodedMode(unsigned char opcode, bool invalidOps);
 inline int InstructionLength(unsigned char opcode, bool invalidOps) {
     return TraceAddrBytes[DecodedMode(opcode, invalidOps)];
 }
+
+// Writes the operand text of a decoded instruction (" #$1F", " ($20),Y", "" for none) at `out`
+// without a terminating zero; returns the end. At most 9 characters.
+char* PutOperand(char* out, const Instruction& ins);
 
 // Decodes the instruction at `address` from its opcode and the two bytes after it; bytes that the
 // mode does not take are ignored. A branch target is taken modulo $10000.

@@ -1,4 +1,4 @@
-#include "debug/opcodes.h"
+#include "m6502/opcodes.h"
 
 // Rows are the high nibble of the opcode; the mnemonics take two lines per row (x0-x7, x8-xF).
 // clang-format off
@@ -58,7 +58,56 @@ const int TraceAddrMode[256] = {
 };
 
 const unsigned char TraceAddrBytes[15] = {1, 1, 2, 3, 3, 3, 2, 3, 3, 2, 2, 2, 2, 2, 1};
+
+const unsigned char OpcodeCycles[256] = {
+ // x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 xA xB xC xD xE xF
+    7, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  // 0x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 1x
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 3x
+    6, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 5x
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 7x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8x
+    2, 6, 0, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // Ax
+    2, 5, 0, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,  // Bx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Cx
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // Dx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Ex
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // Fx
+};
 // clang-format on
+
+const OperandSyntax OperandSyntaxOf[addr_mode::kCount] = {
+    {"", 0, ""},        // implied
+    {" A", 0, ""},      // accumulator
+    {" #$", 2, ""},     // immediate
+    {" $", 4, ""},      // JSR, JMP
+    {" $", 4, ""},      // absolute
+    {" ($", 4, ")"},    // indirect
+    {" $", 4, ""},      // relative: the target
+    {" $", 4, ",X"},    // absolute,X
+    {" $", 4, ",Y"},    // absolute,Y
+    {" $", 2, ""},      // zero page
+    {" $", 2, ",X"},    // zero page,X
+    {" $", 2, ",Y"},    // zero page,Y
+    {" ($", 2, ",X)"},  // (zero page,X)
+    {" ($", 2, "),Y"},  // (zero page),Y
+    {"", 0, ""},        // halt, " ???"
+};
+
+char* PutOperand(char* out, const Instruction& ins) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const OperandSyntax& syntax = OperandSyntaxOf[ins.mode];
+    for (const char* t = syntax.prefix; *t;) *out++ = *t++;
+    unsigned value = ins.value;
+    for (int i = syntax.digits - 1; i >= 0; --i) out[i] = kHex[value & 0xF], value >>= 4;
+    out += syntax.digits;
+    for (const char* t = syntax.suffix; *t;) *out++ = *t++;
+    return out;
+}
 
 namespace {
 // An undocumented opcode is decoded as one unknown byte unless the option shows it by name.
