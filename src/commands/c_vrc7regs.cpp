@@ -17,12 +17,7 @@
 
 using namespace ui;
 using namespace vrc7_ids;
-
-uint8_t instdata[16][8] = {};
-uint8_t inst = 0;
-uint8_t oct = 0xC4;
-int changed = 0;
-std::string filename;
+using namespace vrc7;
 
 namespace {
 
@@ -36,6 +31,27 @@ constexpr uint8_t kInitialOct = 0xC4;
 
 // The instrument set, open for update while the dialog runs.
 FilePtr data;
+
+}  // namespace
+
+namespace vrc7 {
+uint8_t instdata[16][8] = {};
+uint8_t inst = 0;
+uint8_t oct = kInitialOct;
+int changed = 0;
+std::string filename;
+
+void ResetState() {
+    std::memset(instdata, 0, sizeof instdata);
+    inst = 0;
+    oct = kInitialOct;
+    changed = 0;
+    filename.clear();
+    data.reset();
+}
+}  // namespace vrc7
+
+namespace {
 
 // A slider that edits a field of the patch: `width` bits of byte `byte` from bit `shift`. Its
 // value is shown in the box with the next id.

@@ -7,6 +7,8 @@
 
 #include "platform/ui/ui.h"
 
+// The tuner's state while its dialog runs.
+namespace vrc7 {
 // Record 0: the working patch the controls edit; records 1-15: the instruments.
 extern uint8_t instdata[16][8];
 // The instrument being edited (1-15), 0 before the dialog shows one.
@@ -16,6 +18,9 @@ extern uint8_t oct;
 extern int changed;
 // The instrument set's path; the file stays open while the dialog runs.
 extern std::string filename;
+// Back to the state before the first run: no set, no instrument, the first octave.
+void ResetState();
+}  // namespace vrc7
 
 bool DLG_VRC7Tuner(ui::Window window, const ui::Message& message);
 // Keeps the working patch in its record, then shows instrument n.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/c_vrc7regs.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
@@ -57,6 +58,7 @@ Harness::Harness() {
     topHWnd = ui::kNoWindow;
     HWVer = 0;
     StatButton = 0;
+    vrc7::ResetState();
 }
 
 Harness::~Harness() {

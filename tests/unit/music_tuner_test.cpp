@@ -137,9 +137,9 @@ TEST_F(Tuner, OpensOnInstrumentOneWithTheRangesAndChannelsAndClosesWithoutAsking
                   EXPECT_EQ(Shown(w), Visible(RecordOf(set, 1)));
                   EXPECT_EQ(ui::GetText(w, kModVolume + 1),
                             std::to_string(RecordOf(set, 1)[2] & 0x1F));
-                  EXPECT_EQ(oct, 0xC4);
-                  EXPECT_EQ(inst, 1);
-                  EXPECT_EQ(changed, 0);
+                  EXPECT_EQ(vrc7::oct, 0xC4);
+                  EXPECT_EQ(vrc7::inst, 1);
+                  EXPECT_EQ(vrc7::changed, 0);
                   Move(w, kInstrument, 7);
                   EXPECT_EQ(Shown(w), Visible(RecordOf(set, 7)));
                   EXPECT_EQ(ui::GetText(w, kInstrumentBox), "7");
@@ -161,13 +161,13 @@ TEST_F(Tuner, EditsStayAcrossInstrumentSwitchesAndLeavingAsksFirst) {
                   Move(w, kInstrument, 3);
                   Move(w, kCarAttack, 9);
                   ui::UserClick(w, kCarTremolo);
-                  EXPECT_EQ(changed, 1);
+                  EXPECT_EQ(vrc7::changed, 1);
                   Move(w, kInstrument, 5);
                   EXPECT_EQ(Shown(w), Visible(RecordOf(set, 5)));
                   Move(w, kInstrument, 3);
                   EXPECT_EQ(ui::Position(w, kCarAttack), 9);
                   EXPECT_EQ(ui::IsChecked(w, kCarTremolo), !(RecordOf(set, 3)[1] & 0x80));
-                  EXPECT_EQ(changed, 1) << "a switch keeps the set changed";
+                  EXPECT_EQ(vrc7::changed, 1) << "a switch keeps the set changed";
                   h.AnswerQuestion(ui::Answer::No, "Really discard changes?");
                   ui::UserClick(w, kExit);
                   EXPECT_FALSE(ui::ModalEnded(w)) << "No keeps the dialog open";
@@ -193,7 +193,7 @@ TEST_F(Tuner, SaveRewritesTheInstrumentsOnlyAndKeepsEachRecordsHiddenBits) {
                   Move(w, kCarRelease, 0);
                   ui::UserClick(w, kSave);
                   EXPECT_FALSE(ui::IsEnabled(w, kSave));
-                  EXPECT_EQ(changed, 0);
+                  EXPECT_EQ(vrc7::changed, 0);
                   EXPECT_EQ(ui::Position(w, kInstrument), 2) << "Save stays on the instrument";
                   ui::UserClick(w, kExit);  // nothing to discard: no question
               }),
@@ -232,11 +232,11 @@ TEST_F(Tuner, VolumeFillsItsFiveBitsAndTheHiddenBitStays) {
                   EXPECT_EQ(ui::GetText(w, kFeedback + 1), "2");
                   EXPECT_EQ(ui::Position(w, kCarKeyScale), 0);
                   Move(w, kModVolume, 31);
-                  EXPECT_EQ(instdata[0][2], 0x3F);
+                  EXPECT_EQ(vrc7::instdata[0][2], 0x3F);
                   EXPECT_EQ(ui::GetText(w, kModVolume + 1), "31");
                   ui::UserClick(w, kModFullSine);
                   EXPECT_FALSE(ui::IsChecked(w, kModHalfSine)) << "one choice per waveform";
-                  EXPECT_EQ(instdata[0][3], 0x12);
+                  EXPECT_EQ(vrc7::instdata[0][3], 0x12);
                   h.AnswerQuestion(ui::Answer::Yes);
                   ui::UserClick(w, kExit);
               }),
@@ -259,7 +259,7 @@ TEST_F(Tuner, PlayAndStopSendTheirMessagesAndTheOctaveAndChannelBits) {
                   ui::UserClick(w, kBuiltIn);
                   ui::UserClick(w, kPlay);
                   ui::UserClick(w, kStop);
-                  EXPECT_EQ(changed, 0);
+                  EXPECT_EQ(vrc7::changed, 0);
                   ui::UserClick(w, kExit);  // no question
               }),
               1);
@@ -295,7 +295,7 @@ TEST_F(Tuner, AShortSetStartsItsMissingInstrumentsEmpty) {
     Bytes set = MakeSet();
     set.resize(20);
     WriteSet(set);
-    memset(instdata, 0x77, sizeof instdata);  // what an earlier run left
+    memset(vrc7::instdata, 0x77, sizeof vrc7::instdata);  // what an earlier run left
     EXPECT_EQ(Run([&](Window w) {
                   Move(w, kInstrument, 9);
                   EXPECT_EQ(Shown(w), Record{});
