@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "cli/dialog_answers.h"
@@ -8,6 +11,7 @@
 #include "cli/session.h"
 #include "cli/subcommands.h"
 #include "link/io.h"
+#include "platform/sys/interrupt.h"
 #include "platform/ui/terminal/terminal_backend.h"
 #include "state/settings.h"
 
@@ -114,6 +118,18 @@ void WatchOutputs(OutputWatch& watch, const CommandLine& line) {
         if (std::optional<std::string> v = line.Value(option)) watch.Watch(*v);
 }
 
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+    }
+    return "a signal";
+}
+
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
     OutputWatch watch;
@@ -129,6 +145,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.forceVirtual = line.Flag("--virtual");
             choice.forceUsb = line.Flag("--usb");
             choice.cartridge = line.Value("--cartridge").value_or("");
+            choice.realTime = line.Flag("--real-time");
             if (!session.Connect(choice)) return kFailed;
         }
         WatchOutputs(watch, line);
@@ -148,21 +165,21 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
         b.Err(std::string("korvane-cli: ") + sub.name + ": " + stop.what());
         code = stop.code;
     }
+    // The command has ended its transfer: the console is put back as after any other run.
+    const int signal = sys::InterruptSignal();
+    sys::EndStopRequest();
     // What was written stays, also after a failure: it is listed either way.
     if (started)
         for (const std::string& path : watch.Written()) b.Out("Wrote " + path);
-    if (code == kFailed) b.Err(std::string("korvane-cli: ") + sub.name + " failed");
+    if (signal != 0)
+        b.Err(std::string("korvane-cli: ") + sub.name + " stopped by " + SignalName(signal) +
+              "; the files written so far are kept");
+    else if (code == kFailed)
+        b.Err(std::string("korvane-cli: ") + sub.name + " failed");
     return code;
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args) {
-    TerminalBackend backend;
-    ui::SetBackend(&backend);
-    struct Restore {
-        ~Restore() { ui::SetBackend(nullptr); }
-    } restore;
+int RunLine(const std::vector<std::string>& args, TerminalBackend& backend) {
     try {
         CommandLine line;
         std::string error;
@@ -194,6 +211,9 @@ int Run(const std::vector<std::string>& args) {
             return UsageError(backend, "too many arguments: " + line.arguments.back(), sub->name);
         if (line.Flag("--virtual") && line.Flag("--usb"))
             return UsageError(backend, "--virtual and --usb cannot both be given", sub->name);
+        if (line.Flag("--usb") && line.Flag("--real-time"))
+            return UsageError(backend, "--real-time is the virtual console's: not with --usb",
+                              sub->name);
         if (line.Flag("--usb") && line.Value("--cartridge"))
             return UsageError(backend, "--cartridge is the virtual console's: not with --usb",
                               sub->name);
@@ -211,6 +231,46 @@ int Run(const std::vector<std::string>& args) {
         backend.Err(std::string("korvane-cli: ") + e.what());
         return kFailed;
     }
+}
+
+// While it lives: a reader that goes away (a pipe into `head`) makes writes fail instead of
+// ending the program, so that the work is finished.
+class IgnoreBrokenPipes {
+  public:
+    IgnoreBrokenPipes() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &old_);
+    }
+    ~IgnoreBrokenPipes() { sigaction(SIGPIPE, &old_, nullptr); }
+    IgnoreBrokenPipes(const IgnoreBrokenPipes&) = delete;
+    IgnoreBrokenPipes& operator=(const IgnoreBrokenPipes&) = delete;
+
+  private:
+    struct sigaction old_ {};
+};
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args) {
+    IgnoreBrokenPipes pipes;
+    sys::InterruptCatcher interrupts;
+    TerminalBackend backend;
+    ui::SetBackend(&backend);
+    struct Restore {
+        ~Restore() { ui::SetBackend(nullptr); }
+    } restore;
+    int code = RunLine(args, backend);
+    if (const int signal = sys::InterruptSignal(); signal != 0) code = 128 + signal;
+    // A script must not take lost lines for a run that went well.
+    if (const int lost = backend.OutputLost(); lost != 0) {
+        backend.Err(std::string("korvane-cli: standard output could not be written (") +
+                    strerror(lost) + "): its lines are lost");
+        if (code == kSuccess) code = kFailed;
+    }
+    if (backend.ErrorOutputLost() != 0 && code == kSuccess) code = kFailed;
+    return code;
 }
 
 }  // namespace cli

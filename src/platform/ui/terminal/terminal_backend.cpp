@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/sys/interrupt.h"
 #include "platform/ui/terminal/progress_line.h"
 
 namespace ui::terminal {
@@ -118,7 +119,13 @@ void TerminalBackend::Write(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to write: the run goes on without its output
+        if (n <= 0) {
+            // Nowhere to write (a closed pipe, a full disk): the run goes on without its output,
+            // and the front end is told at the end.
+            if (fd == streams_.out && !outLost_) outLost_ = n < 0 ? errno : ENOSPC;
+            if (fd == streams_.err && !errLost_) errLost_ = n < 0 ? errno : ENOSPC;
+            return;
+        }
         text.remove_prefix(static_cast<size_t>(n));
     }
 }
@@ -256,7 +263,13 @@ bool TerminalBackend::AskLine(std::string_view question, std::string* line) {
     for (;;) {
         char c = 0;
         ssize_t n = ::read(streams_.in, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // Ctrl-C at a question ends the run, as it would end any program there.
+            if (sys::StopRequested())
+                throw Stop(128 + sys::InterruptSignal(),
+                           "stopped while asking \"" + FirstLine(question) + "\"");
+            continue;
+        }
         if (n <= 0) return any;
         any = true;
         if (c == '\n') break;
@@ -349,7 +362,8 @@ void TerminalBackend::WaitForUser(std::string_view, bool timed) {
         Err("(press Enter to go on)");
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!catcher.Caught()) {
+    // SIGINT and SIGTERM here are the user's OK; a hang-up ends the wait as a stop of the run.
+    while (!catcher.Caught() && !sys::StopRequested()) {
         int timeoutMs = 200;
         if (counted) {
             const long long left =

@@ -106,7 +106,11 @@ class TerminalBackend : public Backend {
     void Out(std::string_view line);
     void Err(std::string_view line);
     // Asks a line on the terminal (the question on standard error); false at the end of input.
+    // Throws Stop with 128 + the signal when a stop signal comes while it waits.
     bool AskLine(std::string_view question, std::string* line);
+    // The errno of the first write to standard output (or error) that failed; 0 while none did.
+    int OutputLost() const { return outLost_; }
+    int ErrorOutputLost() const { return errLost_; }
 
     // --- Backend ---
     bool WindowCreated(Window window) override;
@@ -162,6 +166,8 @@ class TerminalBackend : public Backend {
     bool questionHasCancel_ = false;  // the question being asked has a Cancel button
     int errorBoxes_ = 0;
     int quitCode_ = 0;
+    int outLost_ = 0;
+    int errLost_ = 0;
 };
 
 }  // namespace ui::terminal
