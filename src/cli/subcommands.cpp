@@ -297,13 +297,15 @@ std::string PrepareVerify(const CommandLine& line, TerminalBackend&) {
     return {};
 }
 
-// The check's lines; not in the database is an exit code of its own.
+// The check's lines; each outcome has an exit code of its own.
 int RunVerify(TerminalBackend& b) {
     std::vector<std::string> lines;
     const int code = VerifyImageFile(g_verifyImage, g_verifyDatabase, &lines);
     for (const std::string& line : lines) b.Out(line);
     if (code == kVerifyNotKnown)
         throw ui::terminal::Stop(kVerifyNotKnown, "the image is not in the dump database");
+    if (code == kVerifyNotChecked)
+        throw ui::terminal::Stop(kVerifyNotChecked, "nothing was checked");
     return code == kVerifyMatch ? 1 : 0;
 }
 
@@ -515,8 +517,13 @@ const std::vector<Subcommand>& Subcommands() {
         {"verify",
          "Check an iNES image against the dump database: which cartridge, and whether it is good",
          "IMAGE.nes [--database FILE]",
-         "Exit code 0 when every chip matches a known cartridge, 3 when the image is not in the\n"
-         "database, 1 when a chip does not match or the image cannot be read.",
+         "Exit codes:\n"
+         "  0  every chip matches a known cartridge, and the header agrees with the list\n"
+         "  1  a chip differs, the header's board or mirroring disagrees, or a chip is\n"
+         "     overdumped\n"
+         "  2  a usage error\n"
+         "  3  the image is not in the dump database\n"
+         "  4  nothing was checked: the database or the image cannot be used",
          {{"--database", "FILE", "the dump database (default: the one of the settings)"}},
          1,
          Needs::Files,

@@ -54,6 +54,9 @@ enum class Outcome {
 };
 struct Verdict {
     Outcome outcome = Outcome::kNotKnown;
+    // With kMatch: the chips are known, but the header disagrees with the database (board,
+    // mirroring) or a chip is overdumped.
+    bool flawed = false;
     std::vector<std::string> lines;
 };
 Verdict Verify(const Database& db, const Dumped& dumped);
@@ -75,12 +78,14 @@ std::vector<std::string> CheckDumpFiles(const std::string& prgPath, const std::s
 // caption. Nothing while the check is off.
 void CheckMadeImage(const std::string& imagePath, const char* caption);
 
-// The exit codes of an image check.
-inline constexpr int kVerifyMatch = 0;
-inline constexpr int kVerifyFailed = 1;  // a chip does not match, or the image cannot be read
-inline constexpr int kVerifyNotKnown = 3;
+// The exit codes of an image check, one per outcome a script acts on (2 is the command line's).
+inline constexpr int kVerifyMatch = 0;  // every chip matches and the header agrees
+// A chip differs, the header disagrees with the database, or a chip is overdumped.
+inline constexpr int kVerifyFailed = 1;
+inline constexpr int kVerifyNotKnown = 3;    // no chip is in the database
+inline constexpr int kVerifyNotChecked = 4;  // the database or the image cannot be used
 // Checks an iNES image file against `databasePath` (empty: DumpDatabasePath()); the lines to
-// print go to `lines`. Returns one of the exit codes above; a database that cannot be read gives
-// kVerifyFailed with its one line.
+// print go to `lines`. Returns one of the exit codes above; a database or an image that cannot
+// be read gives kVerifyNotChecked with its one line.
 int VerifyImageFile(const std::string& imagePath, const std::string& databasePath,
                     std::vector<std::string>* lines);

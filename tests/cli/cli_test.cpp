@@ -13,8 +13,8 @@
 #include "harness.h"
 #include "link/io.h"
 #include "romfiles/file_tools.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
 #include "state/settings.h"
@@ -613,9 +613,15 @@ TEST(CliProgress, WithoutATerminalProgressIsPlainPercentLines) {
 
 // --- help and usage ---
 
+// No line of a help is wider than a classic 80-column terminal.
+void ExpectFitsEightyColumns(const std::string& help) {
+    for (const std::string& line : Lines(help)) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
     Result help = clitest::Run({"--help"}, "/");
     ASSERT_EQ(help.code, 0);
+    ExpectFitsEightyColumns(help.out);
     const char* names[] = {"make-nes",   "make-unif",  "split-nes", "split-unif", "break-banks",
                            "disasm",     "info",       "dump",      "ramcart",    "play-cart",
                            "run-plugin", "write-wram", "fix-gar",   "play-nsf",   "regplay",
@@ -628,6 +634,7 @@ TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
             Result sub = clitest::Run(args, "/");
             EXPECT_EQ(sub.code, 0);
             EXPECT_EQ(sub.out.rfind(std::string("Usage: korvane-cli ") + name, 0), 0u) << sub.out;
+            ExpectFitsEightyColumns(sub.out);
         }
     }
 }
