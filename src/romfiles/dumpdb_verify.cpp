@@ -555,7 +555,9 @@ int VerifyImageFile(const std::string& imagePath, const std::string& databasePat
 void CheckMadeImage(const std::string& imagePath, const char* caption) {
     if (VerifyEnabled != 1) return;
     std::vector<std::string> lines;
-    VerifyImageFile(imagePath, "", &lines);
+    const int code = VerifyImageFile(imagePath, "", &lines);
+    // A new image of a homebrew build is no news: only what the database knows is told.
+    if (code != kVerifyMatch && code != kVerifyFailed) return;
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     ui::MessageBox(topHWnd, text, caption, ui::BoxKind::Information);

@@ -69,13 +69,15 @@ bool ReadNesImage(const std::string& bytes, Dumped* out, std::string* problem);
 
 // After a dump: the raw PRG and CHR files (an empty path: none was written) and the stream's
 // mirroring byte, with the plugin's mapper number, checked against the database. The lines are
-// shown in the status window and returned (for the CRC report). No lines while the check is off;
-// one line when the database cannot be used.
+// shown in the status window and returned. No lines while the check is off; one line when the
+// database cannot be used.
 std::vector<std::string> CheckDumpFiles(const std::string& prgPath, const std::string& chrPath,
                                         uint8_t mirroring, int mapper);
 
 // After Make .NES: the image just written, checked; the lines in an information box with this
-// caption. Nothing while the check is off.
+// caption when the database knows the image or one of its chips (a match, a mismatch, an
+// overdump). Nothing while the check is off, for an image it does not know, or when it could not
+// be checked.
 void CheckMadeImage(const std::string& imagePath, const char* caption);
 
 // The exit codes of an image check, one per outcome a script acts on (2 is the command line's).
