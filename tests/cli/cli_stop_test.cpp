@@ -90,3 +90,20 @@ TEST(CliStop, OutputThatCannotBeWrittenDoesNotStopTheWorkButFailsTheRun) {
     close(closed[1]);
     close(full);
 }
+
+TEST(CliStop, CtrlCAtAQuestionEndsTheRunWith130) {
+    ProgramDir dir;
+    dir.Write("w/game.prg", std::string(16384, '\x5A'));
+    std::string out;
+    bool typed = false;
+    int code = clitest::RunInTerminal({"--dir", dir.Path(), "make-nes", "w/game.prg"}, dir.Path(),
+                                      &out, [&](const std::string& sofar) -> std::string {
+                                          if (typed || !Has(sofar, "Enter mapper number:\r\n> "))
+                                              return "";
+                                          typed = true;
+                                          return "\x03";
+                                      });
+    EXPECT_TRUE(typed) << out;
+    EXPECT_EQ(code, 128 + SIGINT) << out;
+    EXPECT_FALSE(dir.Exists("w/game.nes"));
+}

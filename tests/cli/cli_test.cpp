@@ -527,6 +527,58 @@ TEST(CliAnswers, OnATerminalAMissingAnswerIsAskedThere) {
     EXPECT_EQ(static_cast<unsigned char>(image[6]) >> 4, 2) << out;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(CliAnswers, OnATerminalAnAnswerTheOptionWouldRefuseIsAskedAgain) {
+    ProgramDir dir;
+    dir.Write("w/game.prg", Pattern(16384, 1));
+    // Not a number, out of range, nothing, negative: each is refused as --mapper refuses it.
+    const std::vector<std::string> typed = {"abc\n", "300\n", "\n", "-1\n", "2\n"};
+    std::string out;
+    size_t sent = 0;
+    int code = clitest::RunInTerminal(
+        {"--dir", dir.Path(), "make-nes", "w/game.prg"}, dir.Path(), &out,
+        [&](const std::string& sofar) -> std::string {
+            if (sent >= typed.size() || Count(sofar, "Enter mapper number:\r\n> ") <= sent)
+                return "";
+            return typed[sent++];
+        });
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(sent, typed.size()) << out;
+    EXPECT_EQ(Count(out, "not a number from 0 to 255; again"), 3u) << out;
+    EXPECT_EQ(Count(out, "an answer is needed; again"), 1u) << out;
+    const std::string image = dir.Read("w/game.nes");
+    ASSERT_GE(image.size(), 16u) << out;
+    EXPECT_EQ(static_cast<unsigned char>(image[6]) >> 4, 2) << out;
+
+    // A plugin that --plugin would refuse, and a file that is not there, are asked again too.
+    struct Step {
+        const char* question;  // typed once this has been asked `times` times
+        size_t times;
+        const char* answer;
+    };
+    const Step steps[] = {{"Select a plugin...", 1, "nosuch\n"},
+                          {"Select a plugin...", 2, "NES-NROM\n"},
+                          {"Select PRG segment", 1, "w/none.prg\n"},
+                          {"Select PRG segment", 2, "w/game.prg\n"}};
+    size_t step = 0;
+    code = clitest::RunInTerminal(
+        {"--dir", dir.Path(), "make-unif"}, dir.Path(), &out,
+        [&](const std::string& sofar) -> std::string {
+            if (step >= std::size(steps) || Count(sofar, steps[step].question) < steps[step].times)
+                return "";
+            return steps[step++].answer;
+        });
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(step, std::size(steps)) << out;
+    EXPECT_TRUE(Has(out, "no such file: w/none.prg; again")) << out;
+    EXPECT_TRUE(dir.Exists("w/game.unf")) << out;
+}
+
 TEST(CliAnswers, OnATerminalPlayingLastsUntilEnterOrCtrlC) {
     ProgramDir dir;
     // Ctrl-C ends the wait as OK does: the command goes on to reset the console and ends well.

@@ -96,8 +96,9 @@ TerminalBackend::~TerminalBackend() {
     if (bar_.drawn) Write(streams_.err, "\n");
 }
 
-void TerminalBackend::AddReply(Reply reply) {
+void TerminalBackend::AddReply(Reply reply, AnswerCheck check) {
     replies_.push_back(std::move(reply));
+    checks_.push_back(std::move(check));
     used_.push_back(false);
 }
 
@@ -227,8 +228,8 @@ Reply* TerminalBackend::FindReply(Ask kind, std::string_view question, bool* aga
     return seen;
 }
 
-std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question,
-                                           const Reply& reply) {
+std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question, const Reply& reply,
+                                           const AnswerCheck& check) {
     const std::string text = PlainLines(question);
     for (;;) {
         std::string line;
@@ -248,7 +249,14 @@ std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question,
         if (!AskLine(ask, &line))
             throw Stop(kUsageExit, "no answer to \"" + FirstLine(question) + "\" (end of input); " +
                                        "give " + reply.option);
-        if (kind != Ask::Question) return line;
+        if (kind != Ask::Question) {
+            // An answer that the option would refuse is asked again, not taken leniently.
+            std::string problem = line.empty() && !reply.optional ? "an answer is needed" : "";
+            if (problem.empty() && check) problem = check(line);
+            if (problem.empty()) return line;
+            Err("  " + problem + "; again, or Ctrl-D to stop");
+            continue;
+        }
         std::string answer = QuestionAnswer(line);
         if (answer == "yes" || answer == "no" || (answer == "cancel" && questionHasCancel_))
             return answer;
@@ -279,7 +287,8 @@ bool TerminalBackend::AskLine(std::string_view question, std::string* line) {
     return true;
 }
 
-bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* value) {
+bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* value,
+                           const AnswerCheck& check) {
     value->clear();
     bool again = false;
     Reply* reply = FindReply(kind, question, &again);
@@ -299,7 +308,9 @@ bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* val
                                    reply->option + " was not taken"
                              : "missing answer to \"" + first + "\": give " + reply->option);
         }
-        *value = AskOnTerminal(kind, question, *reply);
+        *value =
+            AskOnTerminal(kind, question, *reply,
+                          check ? check : checks_[static_cast<size_t>(reply - replies_.data())]);
         return true;
     }
     if (kind == Ask::Question) {
@@ -318,7 +329,14 @@ bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* val
 
 bool TerminalBackend::TakeFile(std::string_view title, bool save, std::string* path) {
     std::string given;
-    if (!Take(Ask::File, title, &given)) return false;
+    // A chooser for opening shows only files that are there: a typed name of none is asked again.
+    AnswerCheck exists;
+    if (!save)
+        exists = [](const std::string& typed) {
+            std::error_code ec;
+            return std::filesystem::exists(typed, ec) ? std::string() : "no such file: " + typed;
+        };
+    if (!Take(Ask::File, title, &given, exists)) return false;
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(given, ec);
     if (ec) throw Stop(kUsageExit, "cannot use the path \"" + given + "\"");
