@@ -307,6 +307,33 @@ TEST_F(CliFileTools, FailuresExitWithOneAndSayWhy) {
     EXPECT_TRUE(dir.Read("w/game.prg") == Pattern(32768, 1));
 }
 
+// The console commands whose failures the client shows in boxes without an icon: those lines are
+// errors, on standard error.
+TEST(CliConsole, FailuresToldInPlainBoxesGoToStandardError) {
+    ProgramDir dir;
+    dir.Write("folder.nsf/x", "");
+    dir.Write("short.nsf", "NESM\x1A");
+    dir.Write("folder.log/x", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"play-nsf", "folder.nsf", "--time", "0"}, "error: Unable to open file!"},
+        {{"play-nsf", "short.nsf", "--time", "0"},
+         "error: Not an NSF file: shorter than its 128-byte header!"},
+        {{"regplay", "folder.log", "--nes"}, "error: Unable to open the register dump!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--cartridge", dir.PathOf("demo.nes")});
+        Result r = RunIn(dir, args);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+        EXPECT_FALSE(Has(r.out, c.said + 7)) << r.out;
+    }
+}
+
 // --- the console commands ---
 
 // One console command through the executable and in-process, with the same cartridge and

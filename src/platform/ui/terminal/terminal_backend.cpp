@@ -453,7 +453,7 @@ Answer TerminalBackend::ShowMessageBox(Window, std::string_view text, std::strin
     }
     std::string line(caption);
     if (!line.empty()) line += ": ";
-    if (kind == BoxKind::Error) {
+    if (kind == BoxKind::Error || kind == BoxKind::PlainError) {
         line += "error: ";
         ++errorBoxes_;
     } else if (kind == BoxKind::Warning) {
@@ -464,7 +464,8 @@ Answer TerminalBackend::ShowMessageBox(Window, std::string_view text, std::strin
         line += c;
         if (c == '\n') line += "    ";
     }
-    const bool toErr = kind == BoxKind::Error || kind == BoxKind::Warning;
+    const bool toErr =
+        kind == BoxKind::Error || kind == BoxKind::PlainError || kind == BoxKind::Warning;
     Line(toErr ? streams_.err : streams_.out, line);
     if (const HoldRule* rule = HoldFor(text)) WaitForUser(text, rule->timed);
     return Answer::Ok;
