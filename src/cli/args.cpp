@@ -23,6 +23,8 @@ const std::vector<OptionSpec>& GlobalOptions() {
         {"--virtual", nullptr, "use the virtual console, whatever the settings choose"},
         {"--cartridge", "IMAGE",
          "the virtual console's cartridge: this iNES image (implies --virtual)"},
+        {"--real-time", nullptr,
+         "the virtual console takes the time the USB device would (its bridge's cost model)"},
         {"--usb", nullptr, "use the USB device, whatever the settings choose"},
         {"--dir", "DIR", "the program directory (settings, mappers.dat, output folders) to use"},
         {"--help", nullptr, "show the help and exit"},

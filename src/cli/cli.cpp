@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "cli/dialog_answers.h"
@@ -8,6 +11,7 @@
 #include "cli/session.h"
 #include "cli/subcommands.h"
 #include "link/io.h"
+#include "platform/sys/interrupt.h"
 #include "platform/ui/terminal/terminal_backend.h"
 #include "state/settings.h"
 
@@ -22,75 +26,107 @@ const std::vector<OptionSpec>* OptionsOf(const std::string& name) {
     return sub ? &sub->options : nullptr;
 }
 
-// The help of one option after its name, wrapped at the words so that no line is longer than
-// this.
-constexpr size_t kHelpWidth = 99;
+// No line of the help is wider than a classic terminal.
+constexpr size_t kHelpWidth = 80;
+
+// `text` after `lead` (padded to `indent`), wrapped at the words; the lines after the first are
+// indented by `indent`. Ends with a line end.
+std::string Wrap(std::string lead, const std::string& text, size_t indent) {
+    std::string line = std::move(lead);
+    if (line.size() < indent) line.resize(indent, ' ');
+    bool first = true;
+    std::string out;
+    std::string word;
+    for (char c : text + " ") {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        if (word.empty()) continue;
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(indent, ' ');
+            first = true;
+        }
+        const bool afterLead = first && !line.empty() && line.back() != ' ';
+        line += (first && !afterLead ? "" : " ") + word;
+        first = false;
+        word.clear();
+    }
+    return out + line + "\n";
+}
+
+// Each line of `text` that does not fit is wrapped, its continuation under its own indent.
+std::string WrapLines(const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(from, end - from);
+        const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+        out += line.size() <= kHelpWidth
+                   ? line + "\n"
+                   : Wrap(line.substr(0, indent), line.substr(indent), indent + 2);
+        from = end + 1;
+    }
+    return out;
+}
 
 std::string OptionLines(const std::vector<OptionSpec>& options) {
     size_t width = 0;
     for (const OptionSpec& o : options)
         width = std::max(
             width, std::string(o.name).size() + (o.value ? std::string(o.value).size() + 1 : 0));
-    const size_t indent = width + 4;
     std::string out;
-    for (const OptionSpec& o : options) {
-        std::string line = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
-        line.resize(indent, ' ');
-        std::string word;
-        const std::string help = std::string(o.help) + " ";
-        bool first = true;
-        for (char c : help) {
-            if (c != ' ') {
-                word += c;
-                continue;
-            }
-            if (!first && line.size() + 1 + word.size() > kHelpWidth) {
-                out += line + "\n";
-                line = std::string(indent, ' ');
-                first = true;
-            }
-            line += (first ? "" : " ") + word;
-            first = false;
-            word.clear();
-        }
-        out += line + "\n";
-    }
+    for (const OptionSpec& o : options)
+        out += Wrap(std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : ""),
+                    o.help, width + 4);
     return out;
 }
 
 void PrintHelp(TerminalBackend& b) {
     std::string text =
-        "Usage: korvane-cli [--virtual [--cartridge IMAGE] | --usb] [--dir DIR] COMMAND "
-        "[OPTIONS] [FILES]\n"
-        "\n"
-        "The USB Korvane client's commands from the terminal and from scripts: the commands of\n"
-        "the desktop client's buttons, with their questions answered by the options.\n"
-        "\n"
-        "Commands:\n";
+        Wrap("Usage: korvane-cli",
+             "[--virtual [--cartridge IMAGE] [--real-time] | --usb] [--dir DIR] COMMAND "
+             "[OPTIONS] [FILES]",
+             19) +
+        "\n" +
+        Wrap("",
+             "The USB Korvane client's commands from the terminal and from scripts: the commands "
+             "of the desktop client's buttons, with their questions answered by the options.",
+             0) +
+        "\nCommands:\n";
     size_t width = 0;
     for (const Subcommand& s : Subcommands()) width = std::max(width, std::string(s.name).size());
-    for (const Subcommand& s : Subcommands()) {
-        std::string name = s.name;
-        name.resize(width + 2, ' ');
-        text += "  " + name + s.summary + "\n";
-    }
+    for (const Subcommand& s : Subcommands())
+        text += Wrap(std::string("  ") + s.name, s.summary, width + 4);
     text += "\nOptions of every command (the device ones for the console commands):\n" +
-            OptionLines(GlobalOptions()) +
-            "\n"
-            "Without --virtual or --usb the settings of the program directory choose the device.\n"
-            "A question that no option answers is asked on the terminal; when standard input is\n"
-            "not a terminal the command stops instead and names the option that answers it.\n"
-            "The paths of the files a command wrote are printed (\"Wrote PATH\").\n"
-            "Exit codes: 0 success, 1 the command failed, 2 a usage error or a missing answer.\n"
-            "Run 'korvane-cli COMMAND --help' for the options of a command.";
+            OptionLines(GlobalOptions()) + "\n" +
+            Wrap("",
+                 "Without --virtual or --usb the settings of the program directory choose the "
+                 "device. A question that no option answers is asked on the terminal; when "
+                 "standard input is not a terminal the command stops instead and names the "
+                 "option that answers it. The paths of the files a command wrote are printed "
+                 "(\"Wrote PATH\").",
+                 0) +
+            "\nExit codes:\n"
+            "  0        success\n"
+            "  1        the command failed, or its output could not be written\n"
+            "  2        a usage error or a missing answer\n"
+            "  128 + N  stopped by signal N (SIGINT 130, SIGTERM 143, SIGHUP 129); the files\n"
+            "           written so far are kept\n"
+            "  verify:  1 a chip differs, the header disagrees or a chip is overdumped;\n"
+            "           3 not in the dump database; 4 nothing checked (see verify --help)\n"
+            "\nRun 'korvane-cli COMMAND --help' for the options of a command.";
     b.Out(text);
 }
 
 void PrintSubcommandHelp(TerminalBackend& b, const Subcommand& s) {
-    std::string text = std::string("Usage: korvane-cli ") + s.name;
-    if (*s.usage) text += std::string(" ") + s.usage;
-    text += std::string("\n") + s.summary + "\n";
-    if (*s.details) text += std::string("\n") + s.details + "\n";
+    std::string text = Wrap(std::string("Usage: korvane-cli ") + s.name, s.usage,
+                            std::string("Usage: korvane-cli ").size() + 2);
+    text += Wrap("", s.summary, 0);
+    if (*s.details) text += "\n" + WrapLines(s.details);
     if (!s.options.empty()) text += "\nOptions:\n" + OptionLines(s.options);
     text += "\nOptions of every command:\n" + OptionLines(GlobalOptions());
     text.pop_back();
@@ -114,6 +150,18 @@ void WatchOutputs(OutputWatch& watch, const CommandLine& line) {
         if (std::optional<std::string> v = line.Value(option)) watch.Watch(*v);
 }
 
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+    }
+    return "a signal";
+}
+
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
     OutputWatch watch;
@@ -129,6 +177,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.forceVirtual = line.Flag("--virtual");
             choice.forceUsb = line.Flag("--usb");
             choice.cartridge = line.Value("--cartridge").value_or("");
+            choice.realTime = line.Flag("--real-time");
             if (!session.Connect(choice)) return kFailed;
         }
         WatchOutputs(watch, line);
@@ -148,21 +197,21 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
         b.Err(std::string("korvane-cli: ") + sub.name + ": " + stop.what());
         code = stop.code;
     }
+    // The command has ended its transfer: the console is put back as after any other run.
+    const int signal = sys::InterruptSignal();
+    sys::EndStopRequest();
     // What was written stays, also after a failure: it is listed either way.
     if (started)
         for (const std::string& path : watch.Written()) b.Out("Wrote " + path);
-    if (code == kFailed) b.Err(std::string("korvane-cli: ") + sub.name + " failed");
+    if (signal != 0)
+        b.Err(std::string("korvane-cli: ") + sub.name + " stopped by " + SignalName(signal) +
+              "; the files written so far are kept");
+    else if (code == kFailed)
+        b.Err(std::string("korvane-cli: ") + sub.name + " failed");
     return code;
 }
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args) {
-    TerminalBackend backend;
-    ui::SetBackend(&backend);
-    struct Restore {
-        ~Restore() { ui::SetBackend(nullptr); }
-    } restore;
+int RunLine(const std::vector<std::string>& args, TerminalBackend& backend) {
     try {
         CommandLine line;
         std::string error;
@@ -194,6 +243,9 @@ int Run(const std::vector<std::string>& args) {
             return UsageError(backend, "too many arguments: " + line.arguments.back(), sub->name);
         if (line.Flag("--virtual") && line.Flag("--usb"))
             return UsageError(backend, "--virtual and --usb cannot both be given", sub->name);
+        if (line.Flag("--usb") && line.Flag("--real-time"))
+            return UsageError(backend, "--real-time is the virtual console's: not with --usb",
+                              sub->name);
         if (line.Flag("--usb") && line.Value("--cartridge"))
             return UsageError(backend, "--cartridge is the virtual console's: not with --usb",
                               sub->name);
@@ -211,6 +263,46 @@ int Run(const std::vector<std::string>& args) {
         backend.Err(std::string("korvane-cli: ") + e.what());
         return kFailed;
     }
+}
+
+// While it lives: a reader that goes away (a pipe into `head`) makes writes fail instead of
+// ending the program, so that the work is finished.
+class IgnoreBrokenPipes {
+  public:
+    IgnoreBrokenPipes() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &old_);
+    }
+    ~IgnoreBrokenPipes() { sigaction(SIGPIPE, &old_, nullptr); }
+    IgnoreBrokenPipes(const IgnoreBrokenPipes&) = delete;
+    IgnoreBrokenPipes& operator=(const IgnoreBrokenPipes&) = delete;
+
+  private:
+    struct sigaction old_ {};
+};
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args) {
+    IgnoreBrokenPipes pipes;
+    sys::InterruptCatcher interrupts;
+    TerminalBackend backend;
+    ui::SetBackend(&backend);
+    struct Restore {
+        ~Restore() { ui::SetBackend(nullptr); }
+    } restore;
+    int code = RunLine(args, backend);
+    if (const int signal = sys::InterruptSignal(); signal != 0) code = 128 + signal;
+    // A script must not take lost lines for a run that went well.
+    if (const int lost = backend.OutputLost(); lost != 0) {
+        backend.Err(std::string("korvane-cli: standard output could not be written (") +
+                    strerror(lost) + "): its lines are lost");
+        if (code == kSuccess) code = kFailed;
+    }
+    if (backend.ErrorOutputLost() != 0 && code == kSuccess) code = kFailed;
+    return code;
 }
 
 }  // namespace cli

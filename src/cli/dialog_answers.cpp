@@ -35,7 +35,14 @@ void AnswerPluginSelector(TerminalBackend& backend, ui::Window w) {
     // Only dump plugins may come from any category of their type; the others from the one shown.
     const int only = ui::IsEnabled(w, kCategories) ? -1 : shown;
     std::string given;
-    if (!backend.Take(Ask::Choice, "Select a plugin...\n" + SelectorListing(type, only), &given)) {
+    // A plugin typed on the terminal that --plugin would refuse is asked again.
+    auto rule = [type, only](const std::string& typed) {
+        PluginRef unused;
+        std::string error;
+        return ResolvePlugin(typed, type, only, &unused, &error) ? std::string() : error;
+    };
+    if (!backend.Take(Ask::Choice, "Select a plugin...\n" + SelectorListing(type, only), &given,
+                      rule)) {
         ui::UserClick(w, kCancel);
         return;
     }

@@ -111,9 +111,13 @@ bool Session::Connect(const DeviceChoice& choice) {
         }
         if (!console->CartridgeNote().empty())
             ui::MessageBox(topHWnd, console->CartridgeNote(), kCaption, ui::BoxKind::Information);
-        clock_.AdvanceTo(1'000'000);
-        sys::SetClock(&clock_);
-        clockInstalled_ = true;
+        if (choice.realTime) {
+            console->Costs().enabled = true;
+        } else {
+            clock_.AdvanceTo(1'000'000);
+            sys::SetClock(&clock_);
+            clockInstalled_ = true;
+        }
         driver_ = std::move(console);
     } else {
         driver_ = MakeFtdiDriver();

@@ -21,6 +21,8 @@ struct DeviceChoice {
     bool forceVirtual = false;
     bool forceUsb = false;
     std::string cartridge;  // the virtual console's image; not empty implies the virtual console
+    // The virtual console on the real clock with its bridge's costs, as slow as the device.
+    bool realTime = false;
 };
 
 class Session {

@@ -34,11 +34,13 @@ void FileReply(TerminalBackend& b, const char* title, std::string option,
 }
 
 // A prompt answered by an option; an optional one is left at its default (cancelled) when the
-// option is not given.
+// option is not given. `check` is the option's rule, for an answer typed on the terminal.
 void TextReply(TerminalBackend& b, const CommandLine& line, const char* question,
-               const char* option, const char* value, bool optional) {
+               const char* option, const char* value, bool optional,
+               ui::terminal::AnswerCheck check = {}) {
     b.AddReply(
-        {Ask::Text, question, std::string(option) + " " + value, line.Value(option), optional});
+        {Ask::Text, question, std::string(option) + " " + value, line.Value(option), optional},
+        std::move(check));
 }
 
 // A yes/no question that a flag answers: yes with the flag, no without.
@@ -70,15 +72,26 @@ void UnifReplies(TerminalBackend& b, const CommandLine& line) {
 
 // --- checks of option values ---
 
+// The rule of a number option, for its value and for the same answer typed on the terminal.
+std::string NumberProblem(const char* option, const std::string& text, sys::Notation notation,
+                          long long low, long long high) {
+    long long value = 0;
+    if (!sys::WholeNumber(text, notation, &value) || value < low || value > high)
+        return std::string(option) + " " + text + ": not a number from " + std::to_string(low) +
+               " to " + std::to_string(high);
+    return {};
+}
+
+ui::terminal::AnswerCheck NumberRule(const char* option, sys::Notation notation, long long low,
+                                     long long high) {
+    return
+        [=](const std::string& text) { return NumberProblem(option, text, notation, low, high); };
+}
+
 std::string CheckNumber(const CommandLine& line, const char* option, sys::Notation notation,
                         long long low, long long high) {
     std::optional<std::string> text = line.Value(option);
-    if (!text) return {};
-    long long value = 0;
-    if (!sys::WholeNumber(*text, notation, &value) || value < low || value > high)
-        return std::string(option) + " " + *text + ": not a number from " + std::to_string(low) +
-               " to " + std::to_string(high);
-    return {};
+    return text ? NumberProblem(option, *text, notation, low, high) : std::string();
 }
 
 std::string CheckYesNo(const CommandLine& line) {
@@ -106,7 +119,8 @@ std::string PrepareMakeNes(const CommandLine& line, TerminalBackend& b) {
         return e;
     if (std::string e = CheckYesNo(line); !e.empty()) return e;
     FileReply(b, "Select PRG segment", "the PRG file (argument)", Argument(line, 0));
-    TextReply(b, line, "Enter mapper number", "--mapper", "N", false);
+    TextReply(b, line, "Enter mapper number", "--mapper", "N", false,
+              NumberRule("--mapper", sys::Notation::Decimal, 0, 255));
     FlagReply(b, line, "Battery-backed RAM?", "--battery");
     FlagReply(b, line, "Vertical mirroring?", "--vertical");
     FlagReply(b, line, "4-screen VRAM?", "--four-screen");
@@ -136,7 +150,8 @@ std::string PrepareBreakBanks(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckNumber(line, "--size", sys::Notation::C, 1, 1LL << 40); !e.empty())
         return e;
     FileReply(b, "Select a file to split", "the file to cut (argument)", Argument(line, 0));
-    TextReply(b, line, "Enter bank size", "--size", "BYTES", false);
+    TextReply(b, line, "Enter bank size", "--size", "BYTES", false,
+              NumberRule("--size", sys::Notation::C, 1, 1LL << 40));
     return {};
 }
 
@@ -146,8 +161,10 @@ std::string PrepareDisasm(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckNumber(line, "--address", sys::Notation::C, 0, 0xFFFF); !e.empty())
         return e;
     FileReply(b, "Select code segment", "the binary file (first argument)", Argument(line, 0));
-    TextReply(b, line, "File offset", "--offset", "N", true);
-    TextReply(b, line, "Address of first instruction", "--address", "N", true);
+    TextReply(b, line, "File offset", "--offset", "N", true,
+              NumberRule("--offset", sys::Notation::C, 0, 1LL << 40));
+    TextReply(b, line, "Address of first instruction", "--address", "N", true,
+              NumberRule("--address", sys::Notation::C, 0, 0xFFFF));
     FileReply(b, "filename for disassembly output", "the listing file (second argument)",
               Argument(line, 1));
     FlagReply(b, line, "Enable invalid opcodes?", "--invalid-opcodes");
@@ -297,13 +314,15 @@ std::string PrepareVerify(const CommandLine& line, TerminalBackend&) {
     return {};
 }
 
-// The check's lines; not in the database is an exit code of its own.
+// The check's lines; each outcome has an exit code of its own.
 int RunVerify(TerminalBackend& b) {
     std::vector<std::string> lines;
     const int code = VerifyImageFile(g_verifyImage, g_verifyDatabase, &lines);
     for (const std::string& line : lines) b.Out(line);
     if (code == kVerifyNotKnown)
         throw ui::terminal::Stop(kVerifyNotKnown, "the image is not in the dump database");
+    if (code == kVerifyNotChecked)
+        throw ui::terminal::Stop(kVerifyNotChecked, "nothing was checked");
     return code == kVerifyMatch ? 1 : 0;
 }
 
@@ -515,8 +534,13 @@ const std::vector<Subcommand>& Subcommands() {
         {"verify",
          "Check an iNES image against the dump database: which cartridge, and whether it is good",
          "IMAGE.nes [--database FILE]",
-         "Exit code 0 when every chip matches a known cartridge, 3 when the image is not in the\n"
-         "database, 1 when a chip does not match or the image cannot be read.",
+         "Exit codes:\n"
+         "  0  every chip matches a known cartridge, and the header agrees with the list\n"
+         "  1  a chip differs, the header's board or mirroring disagrees, or a chip is\n"
+         "     overdumped\n"
+         "  2  a usage error\n"
+         "  3  the image is not in the dump database\n"
+         "  4  nothing was checked: the database or the image cannot be used",
          {{"--database", "FILE", "the dump database (default: the one of the settings)"}},
          1,
          Needs::Files,

@@ -274,12 +274,10 @@ int CMD_DUMPCART() {
         if (result != BlockResult::Done) return 0;
     }
 
-    // The dump checked against the dump database; the verdict goes into the CRC report too.
-    for (const std::string& line : CheckDumpFiles(s.wrote[kPrg] ? s.paths[kPrg] : "",
-                                                  s.wrote[kChr] ? s.paths[kChr] : "", mirroring,
-                                                  mapper))
-        if (s.report && !s.reportFailed && fprintf(s.report.get(), "%s\n", line.c_str()) < 0)
-            s.reportFailed = true;
+    // The dump checked against the dump database. The verdict is for the user (the status
+    // window); the CRC report keeps to its one line per raw file, as the tools that read it expect.
+    CheckDumpFiles(s.wrote[kPrg] ? s.paths[kPrg] : "", s.wrote[kChr] ? s.paths[kChr] : "",
+                   mirroring, mapper);
     CloseReport(s);
     StatusText("Dump complete!");
     StatusOK();

@@ -98,13 +98,13 @@ bool SendData(FILE* file, long length) {
     const size_t rest = static_cast<size_t>(length % static_cast<long>(kBlockBytes));
     std::vector<uint8_t> buffer(kBlockBytes);
     if (fseek(file, kHeaderBytes, SEEK_SET) != 0) {
-        MessageBox(topHWnd, "Error! Failed to read NSF data!", kCaption, BoxKind::Plain);
+        MessageBox(topHWnd, "Error! Failed to read NSF data!", kCaption, BoxKind::PlainError);
         return Abort();
     }
     for (long b = 0; b < blocks; ++b) {
         if (fread(buffer.data(), 1, kBlockBytes, file) != kBlockBytes) {
             batch.Flush();  // what was read before goes out as it would have
-            MessageBox(topHWnd, "Error! Failed to read NSF data!", kCaption, BoxKind::Plain);
+            MessageBox(topHWnd, "Error! Failed to read NSF data!", kCaption, BoxKind::PlainError);
             return Abort();
         }
         for (uint8_t byte : buffer)
@@ -186,7 +186,7 @@ bool DLG_PlayNSF(Window window, const Message& message) {
 int LoadNSF(const std::string& path) {
     FilePtr file(sys::IsRegularFile(path) ? fopen(path.c_str(), "rb") : nullptr);
     if (!file) {
-        MessageBox(topHWnd, "Unable to open file!", kCaption, BoxKind::Plain);
+        MessageBox(topHWnd, "Unable to open file!", kCaption, BoxKind::PlainError);
         return 0;
     }
     // The header is checked before anything is sent: the player mode cannot be left but by a
@@ -197,14 +197,14 @@ int LoadNSF(const std::string& path) {
     if (size < kHeaderBytes || fseek(file.get(), 0, SEEK_SET) != 0 ||
         fread(header, 1, sizeof header, file.get()) != sizeof header) {
         MessageBox(topHWnd, "Not an NSF file: shorter than its 128-byte header!", kCaption,
-                   BoxKind::Plain);
+                   BoxKind::PlainError);
         return 0;
     }
     const long length = size - kHeaderBytes;
     if (length > kMaxDataBytes) {
         MessageBox(topHWnd,
                    "The NSF file is too large: the player takes at most 16 MiB of music data!",
-                   kCaption, BoxKind::Plain);
+                   kCaption, BoxKind::PlainError);
         return 0;
     }
 

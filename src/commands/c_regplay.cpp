@@ -89,7 +89,7 @@ int RegPlay(const std::string& path, const Dialect& dialect) {
 
     FilePtr file(sys::IsRegularFile(path) ? fopen(path.c_str(), "r") : nullptr);
     if (!file) {
-        MessageBox(topHWnd, "Unable to open the register dump!", kCaption, BoxKind::Plain);
+        MessageBox(topHWnd, "Unable to open the register dump!", kCaption, BoxKind::PlainError);
         CloseStatus();
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "link/batch.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/sys/interrupt.h"
 #include "state/settings.h"
 
 using namespace link_values;
@@ -57,6 +58,20 @@ void SetLinkTimeouts() {
 }
 
 using File = FilePtr;
+
+// A stop signal ends the transfer where it is, as a broken link would: the caller's failure path
+// keeps what was received and tidies up. Said once: a caller may try more than one transfer on
+// its way out.
+bool Stopped(const char* caption) {
+    static bool told = false;
+    if (!sys::StopRequested()) {
+        told = false;
+        return false;
+    }
+    if (!told) Fail("USB Error: Transfer stopped by a signal", caption);
+    told = true;
+    return true;
+}
 
 }  // namespace
 
@@ -142,6 +157,7 @@ void ResetNES(unsigned flags) {
 }
 
 int ReadByteEx(uint8_t* data, int report) {
+    if (Stopped("ReadByteEx")) return 0;
     // Collected writes go first; after one failed, the caller stops here (the box was shown).
     if (!link_batch::SendPending()) return 0;
     if (g_rx.Empty()) {
@@ -181,6 +197,7 @@ int ReadByteSilent(uint8_t* data) {
 
 int WriteByteEx(int value, int report) {
     if (link_batch::Collecting()) return link_batch::Collect(value, report);
+    if (Stopped("WriteByteEx")) return 0;
     SetLinkTimeouts();
     TxBuffer[0] = static_cast<uint8_t>(value & 0xFF);
     uint32_t written = 0;
@@ -203,6 +220,7 @@ int WriteByteSilent(int value) {
 }
 
 int WriteBlock(const uint8_t* data, int length) {
+    if (Stopped("WriteBlock")) return 0;
     if (!link_batch::SendPending()) return 0;
     if (length < 0) length = 0;
     SetLinkTimeouts();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -169,6 +170,56 @@ Lookup Look(const Database& db, AreaKind kind, const std::string& data) {
     }
 }
 
+// A cartridge whose area is listed as several chips, of which the dump holds some but not all.
+struct ChipMiss {
+    uint32_t cartridge = 0;
+    size_t chip = 0;      // the first chip that differs
+    uint32_t dumped = 0;  // its CRC-32 in the dump
+};
+
+// The area's whole checksum finds nothing when one chip of several differs: each listed chip is
+// looked at in a dump of the area's size, so that the one that differs can be named.
+std::vector<ChipMiss> ChipMisses(const Database& db, AreaKind kind, const std::string& data) {
+    std::vector<ChipMiss> misses;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> crcs;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const auto& carts = db.Cartridges();
+    for (uint32_t i = 0; i < carts.size(); ++i) {
+        const Area& area = carts[i].areas[kind];
+        if (area.chips.size() < 2 || area.size != data.size()) continue;
+        size_t matching = 0;
+        std::optional<ChipMiss> miss;
+        for (size_t c = 0; c < area.chips.size(); ++c) {
+            const Chip& chip = area.chips[c];
+            if (uint64_t{chip.offset} + chip.size > data.size()) break;
+            auto key = std::make_pair(chip.offset, chip.size);
+            auto it = crcs.find(key);
+            if (it == crcs.end())
+                it = crcs.emplace(key, Crc32(bytes + chip.offset, chip.size)).first;
+            const bool same =
+                it->second == chip.crc &&
+                (!chip.hasSha1 || Sha1Of(bytes + chip.offset, chip.size) == chip.sha1);
+            if (same)
+                ++matching;
+            else if (!miss)
+                miss = ChipMiss{i, c, it->second};
+        }
+        if (matching > 0 && miss) misses.push_back(*miss);
+    }
+    return misses;
+}
+
+// "PRG differs from Title in chip 2 of 2 (64K at 64K): 12345678 dumped, 9ABCDEF0 expected."
+std::string ChipMissLine(const Database& db, AreaKind kind, const ChipMiss& miss) {
+    const Cartridge& c = db.Cartridges()[miss.cartridge];
+    const Area& area = c.areas[kind];
+    const Chip& chip = area.chips[miss.chip];
+    return std::string(kAreaName[kind]) + " differs from " + Describe(c) + " in chip " +
+           std::to_string(miss.chip + 1) + " of " + std::to_string(area.chips.size()) + " (" +
+           SizeText(chip.size) + " at " + SizeText(chip.offset) + "): " + Hex(miss.dumped) +
+           " dumped, " + Hex(chip.crc) + " expected.";
+}
+
 // Of several cartridges with these chips, the one whose board and mirroring agree with the dump.
 uint32_t Best(const Database& db, const std::vector<uint32_t>& candidates, const Dumped& dumped) {
     int bestScore = -1;
@@ -248,6 +299,15 @@ void Notes(const Cartridge& c, const Dumped& dumped, const Lookup* looks,
     }
 }
 
+// The board or the mirroring of the dump is not what the database gives for the cartridge.
+bool HeaderDisagrees(const Cartridge& c, const Dumped& dumped) {
+    const int mapper = MapperOfSlot(c.slot);
+    const Mirroring listed = MirroringOfList(c.mirroring);
+    return (mapper >= 0 && dumped.mapper >= 0 && mapper != dumped.mapper) ||
+           (listed != Mirroring::kUnknown && dumped.mirroring != Mirroring::kUnknown &&
+            listed != dumped.mirroring);
+}
+
 std::string AlsoListed(const Database& db, const std::vector<uint32_t>& all, uint32_t chosen) {
     std::string text;
     size_t named = 0, more = 0;
@@ -309,28 +369,53 @@ Verdict Verify(const Database& db, const Dumped& dumped) {
         std::string also = AlsoListed(db, whole, best);
         if (!also.empty()) v.lines.push_back(also);
         Notes(c, dumped, looks, v.lines);
+        v.flawed = HeaderDisagrees(c, dumped) || prg.size < prg.dumped ||
+                   (chr.present && chr.size < chr.dumped);
         return v;
     }
+    // Where the whole area is not known, the chips it is listed as.
+    std::vector<ChipMiss> misses[2];
+    for (uint8_t kind : {kPrg, kChr})
+        if (looks[kind].present && looks[kind].cartridges.empty() && looks[kind].shaDiffers.empty())
+            misses[kind] = ChipMisses(db, AreaKind(kind), kind == kPrg ? dumped.prg : dumped.chr);
+    // The chip that differs, when the cartridge named is one of those it was found in.
+    auto missLine = [&](uint8_t kind, uint32_t cartridge) {
+        for (const ChipMiss& m : misses[kind])
+            if (m.cartridge == cartridge) v.lines.push_back(ChipMissLine(db, AreaKind(kind), m));
+    };
     if (!prg.cartridges.empty()) {
-        const Cartridge& c = carts[Best(db, prg.cartridges, dumped)];
+        const uint32_t best = Best(db, prg.cartridges, dumped);
+        const Cartridge& c = carts[best];
         v.outcome =
             c.chr().Present() && c.chr().size == 0 ? Outcome::kNotKnown : Outcome::kMismatch;
         say("PRG matches " + c.title + ", CHR does not: " + OtherChip(c, kChr, chr) + ".");
+        missLine(kChr, best);
         if (!chr.cartridges.empty())
             v.lines.push_back("CHR matches " + carts[chr.cartridges.front()].title + ".");
         Notes(c, dumped, looks, v.lines);
         return v;
     }
     if (!chr.cartridges.empty()) {
-        const Cartridge& c = carts[Best(db, chr.cartridges, dumped)];
+        const uint32_t best = Best(db, chr.cartridges, dumped);
+        const Cartridge& c = carts[best];
         v.outcome = c.prg().size == 0 ? Outcome::kNotKnown : Outcome::kMismatch;
         say("CHR matches " + c.title + ", PRG does not: " + OtherChip(c, kPrg, prg) + ".");
+        missLine(kPrg, best);
         Notes(c, dumped, looks, v.lines);
+        return v;
+    }
+    for (uint8_t kind : {kPrg, kChr}) {
+        if (misses[kind].empty()) continue;
+        const ChipMiss& m = misses[kind].front();
+        v.outcome = Outcome::kMismatch;
+        say(ChipMissLine(db, AreaKind(kind), m));
+        Notes(carts[m.cartridge], dumped, looks, v.lines);
         return v;
     }
     v.outcome =
         prg.shaDiffers.empty() && chr.shaDiffers.empty() ? Outcome::kNotKnown : Outcome::kMismatch;
-    say("Not in the dump database (" + std::to_string(carts.size()) + " cartridges known).");
+    say("Not in the dump database (" + std::to_string(carts.size()) +
+        (carts.size() == 1 ? " cartridge" : " cartridges") + " known).");
     return v;
 }
 
@@ -446,19 +531,19 @@ int VerifyImageFile(const std::string& imagePath, const std::string& databasePat
     std::string bytes;
     dumpdb::Dumped dumped;
     std::string problem;
-    if (!ReadWhole(imagePath, "Not checked: ", &bytes, lines)) return kVerifyFailed;
+    if (!ReadWhole(imagePath, "Not checked: ", &bytes, lines)) return kVerifyNotChecked;
     if (!dumpdb::ReadNesImage(bytes, &dumped, &problem)) {
         lines->push_back("Not checked: " + imagePath + ": " + problem + ".");
-        return kVerifyFailed;
+        return kVerifyNotChecked;
     }
     std::shared_ptr<const dumpdb::Database> db =
         Database(databasePath.empty() ? DumpDatabasePath() : databasePath, "Not checked: ", lines);
-    if (!db) return kVerifyFailed;
+    if (!db) return kVerifyNotChecked;
     dumpdb::Verdict verdict = dumpdb::Verify(*db, dumped);
     *lines = std::move(verdict.lines);
     switch (verdict.outcome) {
         case dumpdb::Outcome::kMatch:
-            return kVerifyMatch;
+            return verdict.flawed ? kVerifyFailed : kVerifyMatch;
         case dumpdb::Outcome::kNotKnown:
             return kVerifyNotKnown;
         case dumpdb::Outcome::kMismatch:
@@ -470,7 +555,9 @@ int VerifyImageFile(const std::string& imagePath, const std::string& databasePat
 void CheckMadeImage(const std::string& imagePath, const char* caption) {
     if (VerifyEnabled != 1) return;
     std::vector<std::string> lines;
-    VerifyImageFile(imagePath, "", &lines);
+    const int code = VerifyImageFile(imagePath, "", &lines);
+    // A new image of a homebrew build is no news: only what the database knows is told.
+    if (code != kVerifyMatch && code != kVerifyFailed) return;
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     ui::MessageBox(topHWnd, text, caption, ui::BoxKind::Information);

@@ -54,6 +54,9 @@ enum class Outcome {
 };
 struct Verdict {
     Outcome outcome = Outcome::kNotKnown;
+    // With kMatch: the chips are known, but the header disagrees with the database (board,
+    // mirroring) or a chip is overdumped.
+    bool flawed = false;
     std::vector<std::string> lines;
 };
 Verdict Verify(const Database& db, const Dumped& dumped);
@@ -66,21 +69,25 @@ bool ReadNesImage(const std::string& bytes, Dumped* out, std::string* problem);
 
 // After a dump: the raw PRG and CHR files (an empty path: none was written) and the stream's
 // mirroring byte, with the plugin's mapper number, checked against the database. The lines are
-// shown in the status window and returned (for the CRC report). No lines while the check is off;
-// one line when the database cannot be used.
+// shown in the status window and returned. No lines while the check is off; one line when the
+// database cannot be used.
 std::vector<std::string> CheckDumpFiles(const std::string& prgPath, const std::string& chrPath,
                                         uint8_t mirroring, int mapper);
 
 // After Make .NES: the image just written, checked; the lines in an information box with this
-// caption. Nothing while the check is off.
+// caption when the database knows the image or one of its chips (a match, a mismatch, an
+// overdump). Nothing while the check is off, for an image it does not know, or when it could not
+// be checked.
 void CheckMadeImage(const std::string& imagePath, const char* caption);
 
-// The exit codes of an image check.
-inline constexpr int kVerifyMatch = 0;
-inline constexpr int kVerifyFailed = 1;  // a chip does not match, or the image cannot be read
-inline constexpr int kVerifyNotKnown = 3;
+// The exit codes of an image check, one per outcome a script acts on (2 is the command line's).
+inline constexpr int kVerifyMatch = 0;  // every chip matches and the header agrees
+// A chip differs, the header disagrees with the database, or a chip is overdumped.
+inline constexpr int kVerifyFailed = 1;
+inline constexpr int kVerifyNotKnown = 3;    // no chip is in the database
+inline constexpr int kVerifyNotChecked = 4;  // the database or the image cannot be used
 // Checks an iNES image file against `databasePath` (empty: DumpDatabasePath()); the lines to
-// print go to `lines`. Returns one of the exit codes above; a database that cannot be read gives
-// kVerifyFailed with its one line.
+// print go to `lines`. Returns one of the exit codes above; a database or an image that cannot
+// be read gives kVerifyNotChecked with its one line.
 int VerifyImageFile(const std::string& imagePath, const std::string& databasePath,
                     std::vector<std::string>* lines);

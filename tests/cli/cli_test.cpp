@@ -13,8 +13,8 @@
 #include "harness.h"
 #include "link/io.h"
 #include "romfiles/file_tools.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
 #include "state/settings.h"
@@ -307,6 +307,33 @@ TEST_F(CliFileTools, FailuresExitWithOneAndSayWhy) {
     EXPECT_TRUE(dir.Read("w/game.prg") == Pattern(32768, 1));
 }
 
+// The console commands whose failures the client shows in boxes without an icon: those lines are
+// errors, on standard error.
+TEST(CliConsole, FailuresToldInPlainBoxesGoToStandardError) {
+    ProgramDir dir;
+    dir.Write("folder.nsf/x", "");
+    dir.Write("short.nsf", "NESM\x1A");
+    dir.Write("folder.log/x", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"play-nsf", "folder.nsf", "--time", "0"}, "error: Unable to open file!"},
+        {{"play-nsf", "short.nsf", "--time", "0"},
+         "error: Not an NSF file: shorter than its 128-byte header!"},
+        {{"regplay", "folder.log", "--nes"}, "error: Unable to open the register dump!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--cartridge", dir.PathOf("demo.nes")});
+        Result r = RunIn(dir, args);
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, c.said)) << r.err;
+        EXPECT_FALSE(Has(r.out, c.said + 7)) << r.out;
+    }
+}
+
 // --- the console commands ---
 
 // One console command through the executable and in-process, with the same cartridge and
@@ -527,6 +554,58 @@ TEST(CliAnswers, OnATerminalAMissingAnswerIsAskedThere) {
     EXPECT_EQ(static_cast<unsigned char>(image[6]) >> 4, 2) << out;
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(CliAnswers, OnATerminalAnAnswerTheOptionWouldRefuseIsAskedAgain) {
+    ProgramDir dir;
+    dir.Write("w/game.prg", Pattern(16384, 1));
+    // Not a number, out of range, nothing, negative: each is refused as --mapper refuses it.
+    const std::vector<std::string> typed = {"abc\n", "300\n", "\n", "-1\n", "2\n"};
+    std::string out;
+    size_t sent = 0;
+    int code = clitest::RunInTerminal(
+        {"--dir", dir.Path(), "make-nes", "w/game.prg"}, dir.Path(), &out,
+        [&](const std::string& sofar) -> std::string {
+            if (sent >= typed.size() || Count(sofar, "Enter mapper number:\r\n> ") <= sent)
+                return "";
+            return typed[sent++];
+        });
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(sent, typed.size()) << out;
+    EXPECT_EQ(Count(out, "not a number from 0 to 255; again"), 3u) << out;
+    EXPECT_EQ(Count(out, "an answer is needed; again"), 1u) << out;
+    const std::string image = dir.Read("w/game.nes");
+    ASSERT_GE(image.size(), 16u) << out;
+    EXPECT_EQ(static_cast<unsigned char>(image[6]) >> 4, 2) << out;
+
+    // A plugin that --plugin would refuse, and a file that is not there, are asked again too.
+    struct Step {
+        const char* question;  // typed once this has been asked `times` times
+        size_t times;
+        const char* answer;
+    };
+    const Step steps[] = {{"Select a plugin...", 1, "nosuch\n"},
+                          {"Select a plugin...", 2, "NES-NROM\n"},
+                          {"Select PRG segment", 1, "w/none.prg\n"},
+                          {"Select PRG segment", 2, "w/game.prg\n"}};
+    size_t step = 0;
+    code = clitest::RunInTerminal(
+        {"--dir", dir.Path(), "make-unif"}, dir.Path(), &out,
+        [&](const std::string& sofar) -> std::string {
+            if (step >= std::size(steps) || Count(sofar, steps[step].question) < steps[step].times)
+                return "";
+            return steps[step++].answer;
+        });
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(step, std::size(steps)) << out;
+    EXPECT_TRUE(Has(out, "no such file: w/none.prg; again")) << out;
+    EXPECT_TRUE(dir.Exists("w/game.unf")) << out;
+}
+
 TEST(CliAnswers, OnATerminalPlayingLastsUntilEnterOrCtrlC) {
     ProgramDir dir;
     // Ctrl-C ends the wait as OK does: the command goes on to reset the console and ends well.
@@ -613,9 +692,15 @@ TEST(CliProgress, WithoutATerminalProgressIsPlainPercentLines) {
 
 // --- help and usage ---
 
+// No line of a help is wider than a classic 80-column terminal.
+void ExpectFitsEightyColumns(const std::string& help) {
+    for (const std::string& line : Lines(help)) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
     Result help = clitest::Run({"--help"}, "/");
     ASSERT_EQ(help.code, 0);
+    ExpectFitsEightyColumns(help.out);
     const char* names[] = {"make-nes",   "make-unif",  "split-nes", "split-unif", "break-banks",
                            "disasm",     "info",       "dump",      "ramcart",    "play-cart",
                            "run-plugin", "write-wram", "fix-gar",   "play-nsf",   "regplay",
@@ -628,6 +713,7 @@ TEST(CliHelp, EverySubcommandHasItsHelpAndASummaryLine) {
             Result sub = clitest::Run(args, "/");
             EXPECT_EQ(sub.code, 0);
             EXPECT_EQ(sub.out.rfind(std::string("Usage: korvane-cli ") + name, 0), 0u) << sub.out;
+            ExpectFitsEightyColumns(sub.out);
         }
     }
 }

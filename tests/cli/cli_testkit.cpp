@@ -95,7 +95,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-Result Run(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
+namespace {
+
+// Runs the program; its standard output goes to `outFd` instead of a pipe when that is not -1.
+Result RunProcess(const std::vector<std::string>& args, const std::string& cwd,
+                  const std::string& input, int outFd, const OutputWatch& watch) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe");
     std::vector<std::string> all = {KORVANE_CLI};
@@ -103,7 +107,7 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd, const s
     pid_t pid = fork();
     if (pid == 0) {
         dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
+        dup2(outFd >= 0 ? outFd : outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             close(fd);
@@ -141,6 +145,7 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd, const s
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
+                if (watch) watch(pid, result);
             } else {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -152,6 +157,21 @@ Result Run(const std::vector<std::string>& args, const std::string& cwd, const s
         if (p.fd >= 0) close(p.fd);
     result.code = ExitCode(pid, killed);
     return result;
+}
+
+}  // namespace
+
+Result Run(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
+    return RunProcess(args, cwd, input, -1, {});
+}
+
+Result RunWatched(const std::vector<std::string>& args, const std::string& cwd,
+                  const OutputWatch& watch) {
+    return RunProcess(args, cwd, {}, -1, watch);
+}
+
+Result RunWithOutput(const std::vector<std::string>& args, const std::string& cwd, int outFd) {
+    return RunProcess(args, cwd, {}, outFd, {});
 }
 
 Result RunIn(const ProgramDir& dir, std::vector<std::string> args, const std::string& input) {

@@ -42,6 +42,12 @@ class ProgramDir {
 // korvane-cli with `args`, in `cwd`; standard input reads `input` from a pipe.
 Result Run(const std::vector<std::string>& args, const std::string& cwd,
            const std::string& input = {});
+// Called with the process and what it printed so far, after every piece of output.
+using OutputWatch = std::function<void(int pid, const Result& sofar)>;
+Result RunWatched(const std::vector<std::string>& args, const std::string& cwd,
+                  const OutputWatch& watch);
+// Standard output goes to `outFd` (a closed pipe, /dev/full); `out` of the result stays empty.
+Result RunWithOutput(const std::vector<std::string>& args, const std::string& cwd, int outFd);
 // "--dir DIR" first, then `args`.
 Result RunIn(const ProgramDir& dir, std::vector<std::string> args, const std::string& input = {});
 

@@ -1,5 +1,6 @@
 // korvane-cli verify: the dump check of an image file, its lines on standard output and its exit
-// codes (0 known and good, 3 not in the database, 1 a chip does not match or nothing to check).
+// codes (0 known and good, 1 a chip or the header does not match, 3 not in the database, 4
+// nothing checked).
 #include <gtest/gtest.h>
 
 #include "cli_testkit.h"
@@ -76,14 +77,14 @@ TEST(CliVerify, ExitCodesAndLines) {
          {"Not in the dump database (11 cartridges known)."},
          "not in the dump database"},
         {{"verify", dir.PathOf("short.nes"), "--database", list},
-         1,
+         4,
          {"Not checked: " + dir.PathOf("short.nes") +
           ": it is shorter than its header says (16K PRG, 0K CHR)."},
-         "korvane-cli: verify failed"},
+         "korvane-cli: verify: nothing was checked"},
         {{"verify", dir.PathOf("nes15.nes"), "--database", dir.PathOf("none.xml")},
-         1,
+         4,
          {"Not checked: the dump database " + dir.PathOf("none.xml") + " is not there."},
-         "korvane-cli: verify failed"},
+         "korvane-cli: verify: nothing was checked"},
         {{"verify"}, 2, {}, "the image to check is missing"},
     };
     for (const Case& c : cases) {
@@ -96,15 +97,25 @@ TEST(CliVerify, ExitCodesAndLines) {
         else
             EXPECT_EQ(r.err, "");
     }
-    // A damaged database: one line, exit code 1.
+    // A damaged database: one line, and nothing was checked.
     Result r = RunIn(dir, {"verify", dir.PathOf("nes15.nes"), "--database", dir.PathOf("cut.xml")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 4);
     ASSERT_EQ(Out(r).size(), 1u) << r.out;
     EXPECT_EQ(
         r.out.rfind(
             "Not checked: the dump database " + dir.PathOf("cut.xml") + " is damaged (line ", 0),
         0u)
         << r.out;
+}
+
+TEST(CliVerify, BothHelpsListEveryExitCode) {
+    Result sub = clitest::Run({"verify", "--help"}, "/");
+    for (const char* line : {"  0  every chip matches", "  1  a chip differs",
+                             "  3  the image is not in the dump", "  4  nothing was checked"})
+        EXPECT_NE(sub.out.find(line), std::string::npos) << line << "\n" << sub.out;
+    Result help = clitest::Run({"--help"}, "/");
+    for (const char* part : {"3 not in the dump database", "4 nothing checked"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
 }
 
 TEST(CliVerify, TheDatabaseOfTheSettingsIsTheDefault) {

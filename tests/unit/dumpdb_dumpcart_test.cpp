@@ -93,7 +93,7 @@ class DumpCheckTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DumpCheckTest, AKnownCartridgeIsNamedInTheStatusWindowAndTheReport) {
+TEST_F(DumpCheckTest, AKnownCartridgeIsNamedInTheStatusWindowAndTheReportKeepsItsLines) {
     const std::string image = dbtest::NesImage(Pattern(1, 32768), Pattern(2, 8192), 0, true);
     Insert(image);
     SaveCRC = 1;
@@ -103,7 +103,8 @@ TEST_F(DumpCheckTest, AKnownCartridgeIsNamedInTheStatusWindowAndTheReport) {
     snprintf(crcs, sizeof crcs, "game.prg %08X\ngame.chr %08X\n",
              dumpdb::Crc32(image.data() + 16, 32768),
              dumpdb::Crc32(image.data() + 16 + 32768, 8192));
-    EXPECT_EQ(h.ReadFile("CRC/game.txt"), crcs + std::string(kOne) + "\n" + kAlsoJapan + "\n");
+    // The report is read by other tools: one line per raw file, and nothing of the verdict.
+    EXPECT_EQ(h.ReadFile("CRC/game.txt"), crcs);
     // The dump goes on to its image as before.
     EXPECT_EQ(h.ReadFile("Finished/game.nes"), image);
     EXPECT_TRUE(h.Exists(kDumpDatabaseCache));
@@ -290,7 +291,8 @@ TEST_F(DumpCheckTest, MakeNesTellsWhatTheNewImageIs) {
         {Pattern(1, 32768), Pattern(2, 4096) + Pattern(2, 4096), "yes",
          "PRG matches Korvane Test One (Europe), CHR does not: 236EA6E2 expected.\nCHR's halves "
          "are equal: it may be overdumped, the real size 4K."},
-        {Pattern(70, 16384), "", "yes", "Not in the dump database (11 cartridges known)."},
+        // A homebrew build the database does not know: nothing is said about it.
+        {Pattern(70, 16384), "", "yes", ""},
     };
     const char* make = "USB Korvane - Make .NES";
     for (const Case& c : cases) {
@@ -307,9 +309,11 @@ TEST_F(DumpCheckTest, MakeNesTellsWhatTheNewImageIs) {
         ASSERT_TRUE(h.Run([] { CMD_MAKENES(); }));
         EXPECT_TRUE(h.user().ScriptDone());
         std::vector<Box> boxes = h.Boxes();
-        ASSERT_EQ(boxes.size(), 5u);
+        ASSERT_EQ(boxes.size(), c.text.empty() ? 4u : 5u);
         EXPECT_EQ(boxes[3].text, ".NES created successfully!");
-        EXPECT_EQ(boxes[4], (Box{make, c.text, ui::BoxKind::Information}));
+        if (!c.text.empty()) {
+            EXPECT_EQ(boxes[4], (Box{make, c.text, ui::BoxKind::Information}));
+        }
         h.user().ClearEvents();
     }
     // Nothing written, nothing checked.

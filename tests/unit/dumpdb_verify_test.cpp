@@ -25,6 +25,20 @@ std::string Changed(std::string data, size_t at) {
     return data;
 }
 
+std::string HexCrc(const std::string& data) {
+    char text[12];
+    snprintf(text, sizeof text, "%08X", dumpdb::Crc32(data.data(), data.size()));
+    return text;
+}
+
+// The PRG of the cartridge listed as two chips, with one byte of its second chip changed.
+const std::string kTwoChips = Pattern(6, 65536) + Pattern(7, 65536);
+const std::string kSecondChipChanged = Changed(kTwoChips, 65536 + 10);
+const std::string kSecondChipLine =
+    "PRG differs from Korvane Two Chips (Other House) in chip 2 of "
+    "2 (64K at 64K): " +
+    HexCrc(kSecondChipChanged.substr(65536)) + " dumped, 9477F3ED expected.";
+
 }  // namespace
 
 TEST(DumpDbVerify, Verdicts) {
@@ -156,6 +170,22 @@ TEST(DumpDbVerify, Verdicts) {
          Outcome::kMatch,
          {"Known dump: Korvane Two Chips (Other House), board NES-SNROM: PRG matches, CHR "
           "matches."}},
+        // The chips of a cartridge listed as several are looked up one by one too.
+        {"the second of two PRG chips changed",
+         kSecondChipChanged,
+         Pattern(8, 32768),
+         Mirroring::kMapperControlled,
+         1,
+         Outcome::kMismatch,
+         {"CHR matches Korvane Two Chips, PRG does not: " + HexCrc(kTwoChips) + " expected.",
+          kSecondChipLine}},
+        {"the second of two PRG chips changed, no CHR dumped",
+         kSecondChipChanged,
+         "",
+         Mirroring::kMapperControlled,
+         1,
+         Outcome::kMismatch,
+         {kSecondChipLine}},
         {"board and mirroring differ",
          small,
          smallChr,
@@ -299,6 +329,16 @@ TEST(DumpDbVerify, ImageFileExitCodes) {
     h.WriteFile("unknown.nes", dbtest::NesImage(Pattern(77, 16384), "", 0, true));
     h.WriteFile("cut.nes", dbtest::NesImage(Pattern(1, 32768), "", 0, true).substr(0, 100));
     h.WriteFile("cut.xml", dbtest::Slurp(list).substr(0, 500));
+    const std::string small = Pattern(3, 16384), smallChr = Pattern(4, 8192);
+    h.WriteFile("mapper3.nes", dbtest::NesImage(small, smallChr, 3, false));
+    h.WriteFile("vertical.nes", dbtest::NesImage(small, smallChr, 0, true));
+    h.WriteFile("overdump.nes", dbtest::NesImage(small + small, smallChr, 0, false));
+    h.WriteFile("twochips.nes", dbtest::NesImage(kSecondChipChanged, "", 1, false));
+    h.WriteFile("one-only.xml",
+                "<softwarelist name=\"nes\"><software name=\"a\"><description>A</description>"
+                "<part name=\"cart\" interface=\"nes_cart\"><dataarea name=\"prg\" "
+                "size=\"16\"><rom name=\"a.prg\" size=\"16\" crc=\"00000000\" offset=\"0\"/>"
+                "</dataarea></part></software></softwarelist>");
     struct Case {
         std::string image;
         std::string database;
@@ -318,18 +358,44 @@ TEST(DumpDbVerify, ImageFileExitCodes) {
          list,
          kVerifyNotKnown,
          {"Not in the dump database (11 cartridges known)."}},
-        {h.PathOf("cut.nes"),
+        {h.PathOf("unknown.nes"),
+         h.PathOf("one-only.xml"),
+         kVerifyNotKnown,
+         {"Not in the dump database (1 cartridge known)."}},
+        // Known chips, but what the header or the size says is not the cartridge's.
+        {h.PathOf("mapper3.nes"),
          list,
          kVerifyFailed,
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "Board differs: the database says NES-NROM-128 (mapper 0) for Korvane Small & "
+          "Mirrored; the image is mapper 3."}},
+        {h.PathOf("vertical.nes"),
+         list,
+         kVerifyFailed,
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "Mirroring differs: the database says horizontal for Korvane Small & Mirrored; the "
+          "image has vertical."}},
+        {h.PathOf("overdump.nes"),
+         list,
+         kVerifyFailed,
+         {"Known dump: Korvane Small & Mirrored (2024, Test House), board NES-NROM-128: PRG "
+          "matches, CHR matches.",
+          "PRG is overdumped: the 32K dumped are 2 copies of 16K; the real size is 16K."}},
+        {h.PathOf("twochips.nes"), list, kVerifyFailed, {kSecondChipLine}},
+        {h.PathOf("cut.nes"),
+         list,
+         kVerifyNotChecked,
          {"Not checked: " + h.PathOf("cut.nes") +
           ": it is shorter than its header says (32K PRG, 0K CHR)."}},
         {h.PathOf("none.nes"),
          list,
-         kVerifyFailed,
+         kVerifyNotChecked,
          {"Not checked: " + h.PathOf("none.nes") + " is not there."}},
         {h.PathOf("one.nes"),
          h.PathOf("none.xml"),
-         kVerifyFailed,
+         kVerifyNotChecked,
          {"Not checked: the dump database " + h.PathOf("none.xml") + " is not there."}},
     };
     for (const Case& c : cases) {
@@ -339,7 +405,7 @@ TEST(DumpDbVerify, ImageFileExitCodes) {
         EXPECT_EQ(lines, c.lines);
     }
     Lines lines;
-    EXPECT_EQ(VerifyImageFile(h.PathOf("one.nes"), h.PathOf("cut.xml"), &lines), kVerifyFailed);
+    EXPECT_EQ(VerifyImageFile(h.PathOf("one.nes"), h.PathOf("cut.xml"), &lines), kVerifyNotChecked);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(
         lines[0].rfind(

@@ -8,7 +8,10 @@
 #include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
+#include "platform/sys/interrupt.h"
 #include "state/settings.h"
+
+#include <signal.h>
 
 using harness::Box;
 using harness::ControlEvents;
@@ -211,6 +214,34 @@ TEST(Link, TimeoutsReportOnlyWhenAsked) {
                              {"WriteBlock", "USB Error: Write Timeout", Kind::Error},
                          }));
     EXPECT_EQ(h.console().HostBytes().size(), 5u);  // half of the short block got through
+}
+
+TEST(Link, AStopSignalFailsEveryTransferOnceSaidUntilTheWorkHasEnded) {
+    Harness h;
+    Open(h);
+    uint8_t b = 0;
+    {
+        sys::InterruptCatcher catcher;
+        ASSERT_EQ(raise(SIGTERM), 0);  // the catcher notes it: the test goes on
+        EXPECT_EQ(sys::InterruptSignal(), SIGTERM);
+        ASSERT_TRUE(sys::StopRequested());
+        uint8_t block[4] = {1, 2, 3, 4};
+        EXPECT_EQ(WriteByte(0x42), 0);
+        EXPECT_EQ(WriteBlock(block, 4), 0);
+        EXPECT_EQ(ReadByte(&b), 0);
+        // Nothing reached the console, and the user was told once.
+        EXPECT_TRUE(h.console().HostBytes().empty());
+        EXPECT_EQ(h.Boxes(),
+                  (std::vector<Box>{
+                      {"WriteByteEx", "USB Error: Transfer stopped by a signal", Kind::Error}}));
+        // The interrupted work is over: the console can be put back into a known state.
+        sys::EndStopRequest();
+        EXPECT_EQ(WriteByte(0x42), 1);
+        EXPECT_EQ(h.console().HostBytes(), (std::vector<uint8_t>{0x42}));
+        EXPECT_EQ(sys::InterruptSignal(), SIGTERM);
+        sys::ForgetInterrupt();
+    }
+    EXPECT_FALSE(sys::StopRequested());
 }
 
 TEST(Link, WriteCommandStopsAtTheFirstFailedByte) {

@@ -281,7 +281,7 @@ TEST_F(PlayNsf, AFileShorterThanItsHeaderIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(LoadNSF(Write("short.nsf", Bytes(127, 0x4E))), 0);
     EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane - Play NSF",
                                             "Not an NSF file: shorter than its 128-byte header!",
-                                            ui::BoxKind::Plain}}));
+                                            ui::BoxKind::PlainError}}));
     EXPECT_TRUE(h.console().HostBytes().empty());
     EXPECT_TRUE(harness::ControlEvents(h.console()).empty()) << "not even a reset";
     EXPECT_TRUE(h.user().EventsOf(ui::headless::Event::WindowOpened).empty());
@@ -295,7 +295,7 @@ TEST_F(PlayNsf, AFileThatCannotBeOpenedSaysSoAndNothingHappens) {
         h.user().ClearEvents();
         EXPECT_EQ(LoadNSF(path), 0);
         EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"USB Korvane - Play NSF", "Unable to open file!",
-                                                ui::BoxKind::Plain}}));
+                                                ui::BoxKind::PlainError}}));
         EXPECT_TRUE(h.StatusLines().empty());
     }
     EXPECT_TRUE(h.console().HostBytes().empty());

@@ -198,9 +198,8 @@ TEST_F(RegPlay, ADumpThatCannotBeOpenedSaysSo) {
     int result = -1;
     EXPECT_TRUE(h.Run([&] { result = RegPlayNES(h.PathOf("gone.txt")); }));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(
-        h.Boxes(),
-        (std::vector<Box>{{kCaption, "Unable to open the register dump!", ui::BoxKind::Plain}}));
+    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{kCaption, "Unable to open the register dump!",
+                                            ui::BoxKind::PlainError}}));
     EXPECT_EQ(h.StatusLines().back(), "Initializing plugin...");
     EXPECT_TRUE(h.user().EventsOf(ui::headless::Event::WindowClosed).size() == 1);
 }

@@ -90,7 +90,9 @@ Picture* CanvasPicture(Window w, int id);
 void CanvasPresent(Window w, int id);
 
 // --- message boxes ---
-enum class BoxKind { Error, Plain, Information, Warning, YesNo, YesNoCancel };
+// PlainError: a failure told in a box without an icon, shown as Plain; a front end without
+// windows reports it as an error.
+enum class BoxKind { Error, Plain, Information, Warning, YesNo, YesNoCancel, PlainError };
 enum class Answer { Ok, Yes, No, Cancel };
 Answer MessageBox(Window owner, std::string_view text, std::string_view caption, BoxKind kind);
 

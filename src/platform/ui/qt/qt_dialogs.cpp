@@ -103,6 +103,7 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
             box.setStandardButtons(QMessageBox::Ok);
             break;
         case BoxKind::Plain:
+        case BoxKind::PlainError:
             box.setIcon(QMessageBox::NoIcon);
             box.setStandardButtons(QMessageBox::Ok);
             break;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/sys/interrupt.h"
 #include "platform/ui/terminal/progress_line.h"
 
 namespace ui::terminal {
@@ -95,8 +96,9 @@ TerminalBackend::~TerminalBackend() {
     if (bar_.drawn) Write(streams_.err, "\n");
 }
 
-void TerminalBackend::AddReply(Reply reply) {
+void TerminalBackend::AddReply(Reply reply, AnswerCheck check) {
     replies_.push_back(std::move(reply));
+    checks_.push_back(std::move(check));
     used_.push_back(false);
 }
 
@@ -118,7 +120,13 @@ void TerminalBackend::Write(int fd, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to write: the run goes on without its output
+        if (n <= 0) {
+            // Nowhere to write (a closed pipe, a full disk): the run goes on without its output,
+            // and the front end is told at the end.
+            if (fd == streams_.out && !outLost_) outLost_ = n < 0 ? errno : ENOSPC;
+            if (fd == streams_.err && !errLost_) errLost_ = n < 0 ? errno : ENOSPC;
+            return;
+        }
         text.remove_prefix(static_cast<size_t>(n));
     }
 }
@@ -220,8 +228,8 @@ Reply* TerminalBackend::FindReply(Ask kind, std::string_view question, bool* aga
     return seen;
 }
 
-std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question,
-                                           const Reply& reply) {
+std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question, const Reply& reply,
+                                           const AnswerCheck& check) {
     const std::string text = PlainLines(question);
     for (;;) {
         std::string line;
@@ -241,7 +249,14 @@ std::string TerminalBackend::AskOnTerminal(Ask kind, std::string_view question,
         if (!AskLine(ask, &line))
             throw Stop(kUsageExit, "no answer to \"" + FirstLine(question) + "\" (end of input); " +
                                        "give " + reply.option);
-        if (kind != Ask::Question) return line;
+        if (kind != Ask::Question) {
+            // An answer that the option would refuse is asked again, not taken leniently.
+            std::string problem = line.empty() && !reply.optional ? "an answer is needed" : "";
+            if (problem.empty() && check) problem = check(line);
+            if (problem.empty()) return line;
+            Err("  " + problem + "; again, or Ctrl-D to stop");
+            continue;
+        }
         std::string answer = QuestionAnswer(line);
         if (answer == "yes" || answer == "no" || (answer == "cancel" && questionHasCancel_))
             return answer;
@@ -256,7 +271,13 @@ bool TerminalBackend::AskLine(std::string_view question, std::string* line) {
     for (;;) {
         char c = 0;
         ssize_t n = ::read(streams_.in, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // Ctrl-C at a question ends the run, as it would end any program there.
+            if (sys::StopRequested())
+                throw Stop(128 + sys::InterruptSignal(),
+                           "stopped while asking \"" + FirstLine(question) + "\"");
+            continue;
+        }
         if (n <= 0) return any;
         any = true;
         if (c == '\n') break;
@@ -266,7 +287,8 @@ bool TerminalBackend::AskLine(std::string_view question, std::string* line) {
     return true;
 }
 
-bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* value) {
+bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* value,
+                           const AnswerCheck& check) {
     value->clear();
     bool again = false;
     Reply* reply = FindReply(kind, question, &again);
@@ -286,7 +308,9 @@ bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* val
                                    reply->option + " was not taken"
                              : "missing answer to \"" + first + "\": give " + reply->option);
         }
-        *value = AskOnTerminal(kind, question, *reply);
+        *value =
+            AskOnTerminal(kind, question, *reply,
+                          check ? check : checks_[static_cast<size_t>(reply - replies_.data())]);
         return true;
     }
     if (kind == Ask::Question) {
@@ -305,7 +329,14 @@ bool TerminalBackend::Take(Ask kind, std::string_view question, std::string* val
 
 bool TerminalBackend::TakeFile(std::string_view title, bool save, std::string* path) {
     std::string given;
-    if (!Take(Ask::File, title, &given)) return false;
+    // A chooser for opening shows only files that are there: a typed name of none is asked again.
+    AnswerCheck exists;
+    if (!save)
+        exists = [](const std::string& typed) {
+            std::error_code ec;
+            return std::filesystem::exists(typed, ec) ? std::string() : "no such file: " + typed;
+        };
+    if (!Take(Ask::File, title, &given, exists)) return false;
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(given, ec);
     if (ec) throw Stop(kUsageExit, "cannot use the path \"" + given + "\"");
@@ -349,7 +380,8 @@ void TerminalBackend::WaitForUser(std::string_view, bool timed) {
         Err("(press Enter to go on)");
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!catcher.Caught()) {
+    // SIGINT and SIGTERM here are the user's OK; a hang-up ends the wait as a stop of the run.
+    while (!catcher.Caught() && !sys::StopRequested()) {
         int timeoutMs = 200;
         if (counted) {
             const long long left =
@@ -421,7 +453,7 @@ Answer TerminalBackend::ShowMessageBox(Window, std::string_view text, std::strin
     }
     std::string line(caption);
     if (!line.empty()) line += ": ";
-    if (kind == BoxKind::Error) {
+    if (kind == BoxKind::Error || kind == BoxKind::PlainError) {
         line += "error: ";
         ++errorBoxes_;
     } else if (kind == BoxKind::Warning) {
@@ -432,7 +464,8 @@ Answer TerminalBackend::ShowMessageBox(Window, std::string_view text, std::strin
         line += c;
         if (c == '\n') line += "    ";
     }
-    const bool toErr = kind == BoxKind::Error || kind == BoxKind::Warning;
+    const bool toErr =
+        kind == BoxKind::Error || kind == BoxKind::PlainError || kind == BoxKind::Warning;
     Line(toErr ? streams_.err : streams_.out, line);
     if (const HoldRule* rule = HoldFor(text)) WaitForUser(text, rule->timed);
     return Answer::Ok;

@@ -52,6 +52,10 @@ struct Reply {
     bool repeat = false;
 };
 
+// What is wrong with an answer typed on the terminal, by the rules of the option that gives it
+// ("" when it is good); a wrong one is said and asked again.
+using AnswerCheck = std::function<std::string(const std::string&)>;
+
 // A wait for the user's OK (a box, or the enabled OK button of a window that is not modal) whose
 // text holds `match`: the program waits here, as the user would before pressing OK. A timed wait
 // lasts the hold time when one is set; otherwise (and for waits that are not timed) it lasts until
@@ -78,7 +82,8 @@ class TerminalBackend : public Backend {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     // --- set-up ---
-    void AddReply(Reply reply);
+    // `check`: the rule for the same answer typed on the terminal.
+    void AddReply(Reply reply, AnswerCheck check = {});
     void AddHold(HoldRule rule);
     // How long timed waits last, in seconds; none: until Enter on a terminal.
     void SetHoldSeconds(std::optional<unsigned> seconds) { holdSeconds_ = seconds; }
@@ -93,7 +98,9 @@ class TerminalBackend : public Backend {
     // default (an optional reply not given, or "cancel"). Prints the question with its answer.
     // Throws Stop when there is no reply for the question, or a reply is missing and standard
     // input is not a terminal.
-    bool Take(Ask kind, std::string_view question, std::string* value);
+    // `check`, when given, is the rule for an answer typed on the terminal (else the reply's).
+    bool Take(Ask kind, std::string_view question, std::string* value,
+              const AnswerCheck& check = {});
     // The wait for the user's OK described at HoldRule, for the given text.
     void WaitForUser(std::string_view what, bool timed);
     bool InputIsTerminal() const;
@@ -106,7 +113,11 @@ class TerminalBackend : public Backend {
     void Out(std::string_view line);
     void Err(std::string_view line);
     // Asks a line on the terminal (the question on standard error); false at the end of input.
+    // Throws Stop with 128 + the signal when a stop signal comes while it waits.
     bool AskLine(std::string_view question, std::string* line);
+    // The errno of the first write to standard output (or error) that failed; 0 while none did.
+    int OutputLost() const { return outLost_; }
+    int ErrorOutputLost() const { return errLost_; }
 
     // --- Backend ---
     bool WindowCreated(Window window) override;
@@ -136,7 +147,8 @@ class TerminalBackend : public Backend {
     };
 
     Reply* FindReply(Ask kind, std::string_view question, bool* again);
-    std::string AskOnTerminal(Ask kind, std::string_view question, const Reply& reply);
+    std::string AskOnTerminal(Ask kind, std::string_view question, const Reply& reply,
+                              const AnswerCheck& check);
     bool TakeFile(std::string_view title, bool save, std::string* path);
     const HoldRule* HoldFor(std::string_view text) const;
     void Line(int fd, std::string_view line);
@@ -150,6 +162,7 @@ class TerminalBackend : public Backend {
     Streams streams_;
     bool errTty_ = false;
     std::vector<Reply> replies_;
+    std::vector<AnswerCheck> checks_;  // by reply
     std::vector<bool> used_;
     std::vector<HoldRule> holds_;
     std::optional<unsigned> holdSeconds_;
@@ -162,6 +175,8 @@ class TerminalBackend : public Backend {
     bool questionHasCancel_ = false;  // the question being asked has a Cancel button
     int errorBoxes_ = 0;
     int quitCode_ = 0;
+    int outLost_ = 0;
+    int errLost_ = 0;
 };
 
 }  // namespace ui::terminal
