@@ -251,6 +251,7 @@ void BridgeChip::AppendPacket(Port& port, size_t dataBytes) {
         port.toHost.pop_front();
     }
     if (dataBytes == 0) ++counters_.statusOnlyPackets;
+    if (&port == &ports_[0]) counters_.bytesToHostA += dataBytes;
     port.lastPacketUs = NowUs();
 }
 

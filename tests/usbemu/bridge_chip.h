@@ -54,6 +54,7 @@ struct ChipCounters {
     uint64_t inTransfers = 0;
     uint64_t outTransfers = 0;
     uint64_t statusOnlyPackets = 0;
+    uint64_t bytesToHostA = 0;  // channel A data bytes that left the chip
 };
 
 class BridgeChip {

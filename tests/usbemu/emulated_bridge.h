@@ -32,6 +32,9 @@ class EmulatedBridge {
     // fails with ENODEV. Plug() brings it back (a fresh device: nothing claimed).
     void Unplug();
     void Plug();
+    // The device leaves the bus (as far as open handles see) right after the transfer that
+    // brings the host's count of channel A bytes to `bytes`; Unplug() then takes it out of sysfs.
+    void UnplugAfterBytesToHost(uint64_t bytes) { node_->RemoveAfterBytesToHost(bytes); }
     // Another program has claimed the interface (0 = A, 1 = B).
     void HoldInterface(int interface, bool held) { node_->SetHeldElsewhere(interface, held); }
     // Channel A's device never answers; the chip goes on sending status packets.

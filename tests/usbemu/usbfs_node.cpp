@@ -103,8 +103,21 @@ UsbfsNode::~UsbfsNode() {
 
 void UsbfsNode::SetRemoved(bool removed) {
     std::lock_guard<std::mutex> lock(mutex_);
-    removed_ = removed;
-    if (!removed) return;
+    if (removed) {
+        Remove();
+    } else {
+        removed_ = false;
+        removeAfterBytes_ = 0;
+    }
+}
+
+void UsbfsNode::RemoveAfterBytesToHost(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    removeAfterBytes_ = bytes;
+}
+
+void UsbfsNode::Remove() {
+    removed_ = true;
     // What was claimed and queued went with the device.
     for (int i = 0; i < 2; ++i) {
         if (claimedBy_[i]) chip_->Release(i);
@@ -277,6 +290,11 @@ bool UsbfsNode::Progress(Urb& urb) {
     Completion c;
     if (!chip_->BulkIn(InterfaceOfEndpoint(urb.endpoint), urb.length, &c)) return false;
     Finish(urb, c.status, c.data);
+    // The device leaves once this transfer is handed over.
+    if (removeAfterBytes_ > 0 && chip_->Counters().bytesToHostA >= removeAfterBytes_) {
+        removeAfterBytes_ = 0;
+        removePending_ = true;
+    }
     return true;
 }
 
@@ -297,6 +315,10 @@ long UsbfsNode::Reap(Connection& conn, UMockdevIoctlData* arg, int* error) {
         HoldUntilAnswered(g_object_ref(urb.data));
         if (urb.buffer) HoldUntilAnswered(g_object_ref(urb.buffer));
         conn.urbs.erase(it);
+        if (removePending_) {
+            removePending_ = false;
+            Remove();
+        }
         return 0;
     }
     return Fail(error, EAGAIN);

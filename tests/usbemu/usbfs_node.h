@@ -27,6 +27,9 @@ class UsbfsNode {
 
     // While removed, every request fails with ENODEV, as on a node whose device went away.
     void SetRemoved(bool removed);
+    // The device goes away right after a transfer that brings channel A's data to `bytes` or
+    // more (counted from the start).
+    void RemoveAfterBytesToHost(uint64_t bytes);
     // Another program holds the interface: claiming it fails with EBUSY.
     void SetHeldElsewhere(int interface, bool held);
     // Runs `f` on the chip while no request is being answered.
@@ -49,6 +52,7 @@ class UsbfsNode {
     long Reap(Connection& conn, UMockdevIoctlData* arg, int* error);
     long Discard(Connection& conn, UMockdevIoctlData* arg, int* error);
     bool Progress(Urb& urb);
+    void Remove();
     void Finish(Urb& urb, int status, const std::vector<uint8_t>& data);
 
     mutable std::mutex mutex_;
@@ -58,6 +62,8 @@ class UsbfsNode {
     UMockdevIoctlClient* claimedBy_[2] = {nullptr, nullptr};
     bool heldElsewhere_[2] = {false, false};
     bool removed_ = false;
+    uint64_t removeAfterBytes_ = 0;  // 0: never
+    bool removePending_ = false;
     uint64_t requests_ = 0;
     bool trace_ = false;
 };
