@@ -86,6 +86,13 @@ class BridgeChip {
     void Stall(uint8_t endpoint) { stalled_ = endpoint; }
     void ClearHalt(uint8_t endpoint);
 
+    // A device plugged in again starts without the faults of the one that left.
+    void ClearFaults() {
+        silent_ = false;
+        stalled_ = 0;
+    }
+    // On a virtual clock the chip itself lets the bus time pass: no transfer ever waits.
+    bool OnVirtualClock() const { return clock_ != nullptr; }
     const ChipCounters& Counters() const { return counters_; }
     uint64_t NowUs() const;
 

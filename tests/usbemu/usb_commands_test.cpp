@@ -17,65 +17,15 @@
 
 using harness::Harness;
 using usbtest::Bytes;
+using usbtest::ExpectSame;
+using usbtest::Outcome;
+using usbtest::RunBothWays;
 using usbtest::UsbHarness;
-
-namespace {
-
-// What a command left behind: result, what the user saw, the bytes the console received and the
-// files it wrote.
-struct Outcome {
-    int result = -1;
-    std::vector<std::string> transcript;
-    Bytes hostBytes;
-    std::map<std::string, Bytes> files;
-};
-
-using Setup = std::function<void(Harness&)>;
-
-void Collect(Harness& h, int result, const std::vector<std::string>& files, Outcome* out) {
-    out->result = result;
-    out->transcript = h.Transcript();
-    out->hostBytes = h.console().HostBytes();
-    for (const std::string& f : files) out->files[f] = usbtest::ReadBytes(h.PathOf(f));
-}
-
-// Runs the command once over the in-process driver and once over USB, after the same set-up.
-void RunBothWays(const Setup& setup, const std::function<int()>& command,
-                 const std::vector<std::string>& files, Outcome* direct, Outcome* usb) {
-    {
-        Harness h;
-        setup(h);
-        ASSERT_EQ(OpenPort(), 1);
-        int result = -1;
-        ASSERT_TRUE(h.Run([&] { result = command(); }));
-        Collect(h, result, files, direct);
-    }
-    UsbHarness u;
-    ASSERT_TRUE(u.Ready()) << u.Error();
-    setup(u.h);
-    ASSERT_EQ(OpenPort(), 1);
-    int result = -1;
-    ASSERT_TRUE(u.h.Run([&] { result = command(); }));
-    Collect(u.h, result, files, usb);
-    EXPECT_GT(u.bridge->Counters().inTransfers, 0u);
-}
-
-void ExpectSame(const Outcome& direct, const Outcome& usb) {
-    EXPECT_EQ(usb.result, direct.result);
-    EXPECT_EQ(usb.transcript, direct.transcript);
-    EXPECT_EQ(usb.hostBytes, direct.hostBytes);
-    for (const auto& [name, bytes] : direct.files) {
-        EXPECT_FALSE(bytes.empty()) << name;
-        EXPECT_EQ(usb.files.at(name), bytes) << name;
-    }
-}
-
-}  // namespace
 
 TEST(UsbCommands, NesInfoShowsTheVersionText) {
     Outcome direct, usb;
     RunBothWays(
-        [](Harness& h) {
+        [](Harness& h, usbemu::EmulatedBridge*) {
             h.console().SetBiosVersion(4);
             h.console().SetVersionText("BIOS 4.1 over the wire");
             HWVer = 4;
@@ -102,7 +52,7 @@ TEST(UsbCommands, DumpCartGivesTheCartridgeByteForByte) {
         if (board.battery) files.push_back("Saves/game.sav");
         Outcome direct, usb;
         RunBothWays(
-            [&](Harness& h) {
+            [&](Harness& h, usbemu::EmulatedBridge*) {
                 usbtest::PrepareDump(h, image, wram);
                 usbtest::ScriptDump(h, board);
             },

@@ -66,3 +66,116 @@ TEST(UsbFaults, UnplugDuringADumpKeepsWhatArrivedAndReconnectWorksWhenItIsBack) 
     u.bridge->Plug();
     ExpectReconnects(u);
 }
+
+// A console whose bytes never come, and a console that is switched off: start-up says so as it
+// does over the in-process driver, and Reconnect works once the console answers again.
+TEST(UsbFaults, SilentOrSwitchedOffConsoleAtStartUp) {
+    const struct Case {
+        const char* name;
+        usbtest::Setup fault;
+    } cases[] = {
+        {"never answers",
+         [](harness::Harness& h, usbemu::EmulatedBridge* bridge) {
+             if (bridge) {
+                 bridge->SetSilent(true);
+             } else {
+                 h.console().DelayDeviceByte(0, 3'600'000'000);
+             }
+         }},
+        {"power off",
+         [](harness::Harness& h, usbemu::EmulatedBridge*) { h.console().SetPower(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usbtest::Outcome direct, usb;
+        usbtest::RunBothWays(
+            [&](harness::Harness& h, usbemu::EmulatedBridge* bridge) {
+                h.WriteCatalogue();
+                h.PressStatusOk();
+                c.fault(h, bridge);
+            },
+            [] { return Startup(); }, {}, &direct, &usb, false);
+        ExpectSame(direct, usb);
+        EXPECT_EQ(usb.transcript.back(),
+                  "line: Make sure your USB Korvane is plugged in and turned on!");
+    }
+}
+
+TEST(UsbFaults, PowerOffGivesThePowerBoxAtEveryReset) {
+    UsbHarness u;
+    ASSERT_TRUE(u.Ready()) << u.Error();
+    ASSERT_EQ(OpenPort(), 1);
+    u.h.console().SetPower(false);
+    ASSERT_TRUE(u.h.Run([] { ResetNES(0); }));
+    EXPECT_EQ(
+        u.h.Boxes(),
+        (std::vector<Box>{{"InitPort", "NES is OFF - turn on then hit OK", ui::BoxKind::Error}}));
+    // Switched on again, the reset goes through without a box.
+    u.h.user().ClearEvents();
+    u.h.console().SetPower(true);
+    ASSERT_TRUE(u.h.Run([] { ResetNES(0); }));
+    EXPECT_TRUE(u.h.Boxes().empty());
+}
+
+// Another program holds channel A or B: the link cannot open it and says which; once it is let
+// go, Reconnect USB opens both.
+TEST(UsbFaults, AnInterfaceHeldByAnotherProgram) {
+    for (int interface : {0, 1}) {
+        SCOPED_TRACE(interface);
+        UsbHarness u;
+        ASSERT_TRUE(u.Ready()) << u.Error();
+        u.bridge->HoldInterface(interface, true);
+        EXPECT_EQ(OpenPort(), 0);
+        const std::string which = interface == 0 ? "A" : "B";
+        EXPECT_EQ(
+            u.h.Boxes(),
+            (std::vector<Box>{{"OpenPort", "USB Error: Open USB Korvane " + which + " Failed!",
+                               ui::BoxKind::Error}}));
+        u.bridge->HoldInterface(interface, false);
+        ExpectReconnects(u);
+    }
+}
+
+// A halted bulk IN endpoint fails the read; the device plugged in again is fine.
+TEST(UsbFaults, AStalledEndpointFailsTheRead) {
+    UsbHarness u;
+    ASSERT_TRUE(u.Ready()) << u.Error();
+    ASSERT_EQ(OpenPort(), 1);
+    ASSERT_TRUE(u.h.Run([] { ResetNES(0); }));
+    u.h.console().SetBiosVersion(4);
+    HWVer = 4;
+    u.bridge->Stall(0x81);
+    u.h.PressStatusOk();
+    int result = -1;
+    ASSERT_TRUE(u.h.Run([&] { result = CMD_NESINFO(); }));
+    EXPECT_EQ(result, 0);
+    const std::vector<Box> boxes = u.h.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), (Box{"ReadByteEx", "USB Error: Read Failed", ui::BoxKind::Error}));
+    u.h.DiscardScript();
+    u.bridge->Unplug();
+    u.bridge->Plug();
+    ExpectReconnects(u);
+}
+
+// The console takes the plugin and then says nothing: the dump ends with the read time-out, as
+// over the in-process driver.
+TEST(UsbFaults, ADeviceThatNeverAnswersIsAReadTimeout) {
+    const Bytes image = usbtest::Image(usbtest::kNrom);
+    usbtest::Outcome direct, usb;
+    usbtest::RunBothWays(
+        [&](harness::Harness& h, usbemu::EmulatedBridge* bridge) {
+            usbtest::PrepareDump(h, image);
+            h.ChoosePlugin(0, usbtest::kNrom.row);
+            h.AnswerPrompt("game");
+            if (bridge) {
+                bridge->SetSilent(true);
+            } else {
+                h.console().DelayDeviceByte(0, 3'600'000'000);
+            }
+        },
+        [] { return CMD_DUMPCART(); }, {}, &direct, &usb);
+    ExpectSame(direct, usb);
+    EXPECT_EQ(usb.result, 0);
+    EXPECT_EQ(usb.transcript.back(), "box: [ReadByteEx] USB Error: Read Timeout");
+}

@@ -7,6 +7,8 @@
 //   u.h.console().HostBytes();      // what reached the console over channel A
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,5 +36,26 @@ class UsbHarness {
 
 using Bytes = std::vector<uint8_t>;
 Bytes ReadBytes(const std::string& path);
+
+// What a command left behind: result, what the user saw, the bytes the console received on
+// channel A and the files it wrote.
+struct Outcome {
+    int result = -1;
+    std::vector<std::string> transcript;
+    Bytes hostBytes;
+    std::map<std::string, Bytes> files;
+};
+
+// Prepares a harness for the command; `bridge` is the emulated device over USB, null for the
+// in-process driver (a fault is set up on whichever side the run has).
+using Setup = std::function<void(harness::Harness& h, usbemu::EmulatedBridge* bridge)>;
+
+// Runs the command once over the in-process driver and once over USB after the same set-up
+// (with the link opened first unless `openFirst` is false), and collects both outcomes.
+void RunBothWays(const Setup& setup, const std::function<int()>& command,
+                 const std::vector<std::string>& files, Outcome* direct, Outcome* usb,
+                 bool openFirst = true);
+// The same result, words, bytes on channel A and files (which must not be empty).
+void ExpectSame(const Outcome& direct, const Outcome& usb);
 
 }  // namespace usbtest

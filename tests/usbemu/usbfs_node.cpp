@@ -108,6 +108,7 @@ void UsbfsNode::SetRemoved(bool removed) {
     } else {
         removed_ = false;
         removeAfterBytes_ = 0;
+        chip_->ClearFaults();
     }
 }
 
@@ -142,14 +143,16 @@ gboolean UsbfsNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
     t_held = &held;
     int error = 0;
     long result;
+    bool virtualClock;
     {
         std::lock_guard<std::mutex> lock(node->mutex_);
         result = node->Handle(client, &error);
+        virtualClock = node->chip_->OnVirtualClock();
     }
     t_held = nullptr;
     // On the real clock a waiting transfer is asked for again at once (the node always polls
     // ready): a short pause keeps that loop from taking a whole core.
-    if (result == -1 && error == EAGAIN) usleep(50);
+    if (result == -1 && error == EAGAIN && !virtualClock) usleep(50);
     umockdev_ioctl_client_complete(client, result, error);
     return TRUE;
 }
