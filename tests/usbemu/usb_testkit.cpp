@@ -66,7 +66,8 @@ void RunBothWays(const Setup& setup, const std::function<int()>& command,
     int result = -1;
     ASSERT_TRUE(u.h.Run([&] { result = command(); }));
     Collect(u.h, result, files, usb);
-    EXPECT_GT(u.bridge->Counters().inTransfers, 0u);
+    // The command really went over USB.
+    EXPECT_GT(u.bridge->Counters().outTransfers, 0u);
 }
 
 void ExpectSame(const Outcome& direct, const Outcome& usb) {
