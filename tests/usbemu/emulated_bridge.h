@@ -44,6 +44,12 @@ class EmulatedBridge {
     void Stall(uint8_t endpoint) {
         node_->WithChip([endpoint](BridgeChip& chip) { chip.Stall(endpoint); });
     }
+    // Runs `f` while no request is being answered: for reading the console while another
+    // process may still be talking to the device.
+    template <typename F>
+    auto Locked(F f) {
+        return node_->WithChip([&f](BridgeChip&) { return f(); });
+    }
     ChipCounters Counters() const {
         return node_->WithChip([](BridgeChip& chip) { return chip.Counters(); });
     }

@@ -111,7 +111,8 @@ TEST(UsbMoreCommands, RamCartLoadsThatDumpCartGivesBack) {
             {"Finished/dump.nes"}, &direct, &usb);
         ExpectSame(direct, usb);
         EXPECT_EQ(usb.result, 1);
-        EXPECT_TRUE(usb.files["Finished/dump.nes"] == expected) << "the slot does not hold the game";
+        EXPECT_TRUE(usb.files["Finished/dump.nes"] == expected)
+            << "the slot does not hold the game";
     }
 }
 
