@@ -20,6 +20,7 @@ struct UsbfsNode::Urb {
     uint8_t endpoint = 0;
     size_t length = 0;
     bool done = false;
+    uint64_t readyAtUs = 0;  // on the real clock, an OUT transfer ends after its bus time
 
     usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(data->data); }
     ~Urb() {
@@ -83,6 +84,14 @@ int InterfaceOfEndpoint(uint8_t endpoint) {
         default:
             return -1;
     }
+}
+
+// A bulk OUT transfer at full speed: its packets go in the frames after it was submitted, at most
+// 19 of 64 bytes in each.
+uint64_t OutBusTimeUs(size_t bytes) {
+    constexpr size_t kPerFrame = 19 * kPacketSize;
+    const size_t frames = bytes == 0 ? 1 : (bytes + kPerFrame - 1) / kPerFrame;
+    return frames * kFrameUs;
 }
 
 }  // namespace
@@ -270,6 +279,8 @@ long UsbfsNode::Submit(Connection& conn, UMockdevIoctlData* arg, int* error) {
             urb->Fields()->actual_length = c.status == 0 ? static_cast<int>(urb->length) : 0;
             urb->Fields()->status = c.status;
             urb->done = true;
+            if (!chip_->OnVirtualClock())
+                urb->readyAtUs = chip_->NowUs() + OutBusTimeUs(urb->length);
         }
     } else {
         return Fail(error, EINVAL);
@@ -306,7 +317,8 @@ long UsbfsNode::Reap(Connection& conn, UMockdevIoctlData* arg, int* error) {
     for (auto it = conn.urbs.begin(); it != conn.urbs.end(); ++it) {
         Urb& urb = **it;
         // Transfers on one endpoint complete in order.
-        if (!urb.done && (endpointWaiting[urb.endpoint] || !Progress(urb))) {
+        const bool onTheBus = urb.readyAtUs > 0 && chip_->NowUs() < urb.readyAtUs;
+        if (onTheBus || (!urb.done && (endpointWaiting[urb.endpoint] || !Progress(urb)))) {
             endpointWaiting[urb.endpoint] = true;
             continue;
         }
