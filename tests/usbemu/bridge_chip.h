@@ -82,6 +82,9 @@ class BridgeChip {
     // --- faults ---
     // The chip keeps sending status packets but channel A's device never answers.
     void SetSilent(bool on) { silent_ = on; }
+    // Channel A's device stops reading: the chip's FIFO is full and it takes no more OUT packets.
+    void SetFull(bool on) { full_ = on; }
+    bool Full() const { return full_; }
     // Transfers on this endpoint fail as a halted endpoint does (EPIPE) until cleared.
     void Stall(uint8_t endpoint) { stalled_ = endpoint; }
     void ClearHalt(uint8_t endpoint);
@@ -89,6 +92,7 @@ class BridgeChip {
     // A device plugged in again starts without the faults of the one that left.
     void ClearFaults() {
         silent_ = false;
+        full_ = false;
         stalled_ = 0;
     }
     // On a virtual clock the chip itself lets the bus time pass: no transfer ever waits.
@@ -119,6 +123,7 @@ class BridgeChip {
     sys::VirtualClock* clock_;
     Port ports_[2];
     bool silent_ = false;
+    bool full_ = false;
     uint8_t stalled_ = 0;
     ChipCounters counters_;
 };

@@ -41,6 +41,10 @@ class EmulatedBridge {
     void SetSilent(bool on) {
         node_->WithChip([on](BridgeChip& chip) { chip.SetSilent(on); });
     }
+    // Channel A's device stops reading: writes wait and time out.
+    void SetFull(bool on) {
+        node_->WithChip([on](BridgeChip& chip) { chip.SetFull(on); });
+    }
     void Stall(uint8_t endpoint) {
         node_->WithChip([endpoint](BridgeChip& chip) { chip.Stall(endpoint); });
     }

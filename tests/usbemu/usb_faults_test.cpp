@@ -179,3 +179,32 @@ TEST(UsbFaults, ADeviceThatNeverAnswersIsAReadTimeout) {
     EXPECT_EQ(usb.result, 0);
     EXPECT_EQ(usb.transcript.back(), "box: [ReadByteEx] USB Error: Read Timeout");
 }
+
+// The link's time-outs over the chip: a read with nothing coming ends after the 10 s read
+// time-out (on the virtual clock, each empty poll costing the latency timer's 2 ms); a write
+// the device does not take ends after the backend's write time-out (real seconds: libusb's).
+TEST(UsbFaults, ReadAndWriteTimeOuts) {
+    UsbHarness u;
+    ASSERT_TRUE(u.Ready()) << u.Error();
+    ASSERT_EQ(OpenPort(), 1);
+    uint8_t b = 0;
+    const uint64_t start = u.h.clock().NowUs();
+    const uint64_t statusPackets = u.bridge->Counters().statusOnlyPackets;
+    EXPECT_EQ(ReadByteSilent(&b), 0);
+    const uint64_t waited = u.h.clock().NowUs() - start;
+    EXPECT_GE(waited, 10'000'000u);
+    EXPECT_LT(waited, 10'010'000u);
+    // The latency timer runs from the packet before: at most one status packet per 2 ms.
+    EXPECT_LE(u.bridge->Counters().statusOnlyPackets - statusPackets, 10'000u / 2 + 1);
+
+    u.bridge->SetFull(true);
+    int written = -1;
+    ASSERT_TRUE(u.h.Run([&] { written = WriteByte(0x42); }));
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(u.h.Boxes(),
+              (std::vector<Box>{{"WriteByteEx", "USB Error: Write Timeout", ui::BoxKind::Error}}));
+    EXPECT_TRUE(u.h.console().HostBytes().empty());
+    u.bridge->SetFull(false);
+    EXPECT_EQ(WriteByte(0x43), 1);
+    EXPECT_EQ(u.h.console().HostBytes(), std::vector<uint8_t>{0x43});
+}

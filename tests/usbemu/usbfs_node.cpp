@@ -272,7 +272,9 @@ long UsbfsNode::Submit(Connection& conn, UMockdevIoctlData* arg, int* error) {
     } else if (urb->type == USBDEVFS_URB_TYPE_BULK) {
         const int interface = InterfaceOfEndpoint(urb->endpoint);
         if (interface < 0) return Fail(error, ENOENT);
-        if (!(urb->endpoint & 0x80)) {
+        if (!(urb->endpoint & 0x80) && interface == 0 && chip_->Full()) {
+            // Not taken: the transfer waits until the host gives up and discards it.
+        } else if (!(urb->endpoint & 0x80)) {
             const uint8_t* bytes = urb->buffer ? urb->buffer->data : nullptr;
             Completion c = chip_->BulkOut(interface, bytes, urb->length);
             // An OUT transfer that went through took all of its bytes.
@@ -301,6 +303,7 @@ void UsbfsNode::Finish(Urb& urb, int status, const std::vector<uint8_t>& data) {
 
 bool UsbfsNode::Progress(Urb& urb) {
     if (urb.done) return true;
+    if (!(urb.endpoint & 0x80)) return false;  // an OUT transfer the chip has no room for
     Completion c;
     if (!chip_->BulkIn(InterfaceOfEndpoint(urb.endpoint), urb.length, &c)) return false;
     Finish(urb, c.status, c.data);
@@ -345,7 +348,7 @@ long UsbfsNode::Discard(Connection& conn, UMockdevIoctlData* arg, int* error) {
     for (auto& urb : conn.urbs) {
         if (urb->data->client_addr != address) continue;
         if (urb->done) return Fail(error, EINVAL);  // already complete: nothing to cancel
-        chip_->CancelIn(InterfaceOfEndpoint(urb->endpoint));
+        if (urb->endpoint & 0x80) chip_->CancelIn(InterfaceOfEndpoint(urb->endpoint));
         urb->Fields()->status = -ENOENT;
         urb->Fields()->actual_length = 0;
         urb->done = true;
