@@ -27,8 +27,6 @@ inline constexpr uint64_t kFrameUs = 1000;
 inline constexpr const char* kProduct = "USB Korvane";
 inline constexpr const char* kManufacturer = "Korvane";
 inline constexpr const char* kSerial = "KV000001";
-// Bytes the chip holds per channel for the device (host to device).
-inline constexpr size_t kOutFifoBytes = 384;
 
 // The descriptors, as the sysfs `descriptors` attribute holds them: the device descriptor
 // followed by the configuration descriptor with its two interfaces and four bulk endpoints.
@@ -71,7 +69,9 @@ class BridgeChip {
 
     // A control transfer on endpoint 0; `out` holds the data stage of a host-to-device request.
     Completion Control(const Setup& setup, const std::vector<uint8_t>& out);
-    // Bulk OUT on endpoint 0x02 (A) or 0x04 (B).
+    // Bulk OUT on endpoint 0x02 (A) or 0x04 (B). The chip's FIFO towards the device is the
+    // console's: with its cost model on, a write returns once the device has read all but the
+    // FIFO's worth; without it the device takes the bytes at once.
     Completion BulkOut(int interface, const uint8_t* data, size_t size);
     // Bulk IN on 0x81 (A) or 0x83 (B) into a buffer of `capacity` bytes: false while the transfer
     // is still waiting for data or the latency timer (real clock only).

@@ -39,6 +39,10 @@ struct OracleRom {
     bool battery;
 };
 
+void PrintTo(const OracleRom& rom, std::ostream* os) {
+    *os << rom.file;
+}
+
 // One process each, so that the real-clock runs go side by side.
 class UsbCliOracle : public testing::TestWithParam<OracleRom> {};
 
