@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <utility>
 
 namespace usbemu {
 namespace {
@@ -69,9 +70,9 @@ std::vector<uint8_t> ConfigDescriptor() {
     return c;
 }
 
-std::vector<uint8_t> StringDescriptor(uint8_t index) {
+std::vector<uint8_t> StringDescriptor(uint8_t index, const std::string& product) {
     if (index == 0) return {4, 3, 0x09, 0x04};  // US English
-    const char* text = index == 1 ? kManufacturer : index == 2 ? kProduct : kSerial;
+    const char* text = index == 1 ? kManufacturer : index == 2 ? product.c_str() : kSerial;
     std::vector<uint8_t> s = {0, 3};
     for (const char* p = text; *p; ++p) Put16(s, static_cast<uint8_t>(*p));
     s[0] = static_cast<uint8_t>(s.size());
@@ -96,8 +97,8 @@ std::vector<uint8_t> SysfsDescriptors() {
     return all;
 }
 
-BridgeChip::BridgeChip(vcon::Console& console, sys::VirtualClock* clock)
-    : console_(console), clock_(clock) {}
+BridgeChip::BridgeChip(vcon::Console& console, sys::VirtualClock* clock, std::string product)
+    : console_(console), clock_(clock), product_(std::move(product)) {}
 
 BridgeChip::~BridgeChip() = default;
 
@@ -139,7 +140,7 @@ Completion BridgeChip::StandardRequest(const Setup& setup) {
     const uint8_t index = static_cast<uint8_t>(setup.value & 0xFF);
     if (kind == 1) return Answer(DeviceDescriptor(), setup.length);
     if (kind == 2 && index == 0) return Answer(ConfigDescriptor(), setup.length);
-    if (kind == 3 && index <= 3) return Answer(StringDescriptor(index), setup.length);
+    if (kind == 3 && index <= 3) return Answer(StringDescriptor(index, product_), setup.length);
     return Stalled();
 }
 

@@ -59,7 +59,8 @@ class BridgeChip {
   public:
     // `clock`: a virtual clock that the chip moves on while a transfer waits for its latency
     // timer (the bus time of the transfer); null for the real clock, where the caller waits.
-    BridgeChip(vcon::Console& console, sys::VirtualClock* clock);
+    // `product`: the product string the device reports.
+    BridgeChip(vcon::Console& console, sys::VirtualClock* clock, std::string product = kProduct);
     ~BridgeChip();
 
     // Interface 0 is channel A, interface 1 channel B. A claim opens the console's channel,
@@ -98,6 +99,8 @@ class BridgeChip {
     // On a virtual clock the chip itself lets the bus time pass: no transfer ever waits.
     bool OnVirtualClock() const { return clock_ != nullptr; }
     const ChipCounters& Counters() const { return counters_; }
+    // The latency timer of a channel, as the host last set it.
+    uint8_t LatencyMs(int interface) const { return ports_[interface].latencyMs; }
     uint64_t NowUs() const;
 
   private:
@@ -121,6 +124,7 @@ class BridgeChip {
 
     vcon::Console& console_;
     sys::VirtualClock* clock_;
+    std::string product_;
     Port ports_[2];
     bool silent_ = false;
     bool full_ = false;

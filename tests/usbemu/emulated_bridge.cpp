@@ -19,7 +19,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 // The device as udev and sysfs describe it. libusb reads the descriptors and the active
 // configuration from here; only string descriptors come over the control endpoint.
-std::string DeviceRecord() {
+std::string DeviceRecord(const std::string& product) {
     char ids[64];
     std::snprintf(ids, sizeof ids, "%x/%x/%x", kVendorId, kProductId, kDeviceRelease);
     return std::string(
@@ -43,7 +43,7 @@ std::string DeviceRecord() {
            "A: bNumInterfaces= 2\n"
            "A: maxchild=0\n"
            "A: product=" +
-           kProduct +
+           product +
            "\n"
            "A: manufacturer=" +
            kManufacturer +
@@ -57,8 +57,10 @@ std::string DeviceRecord() {
 
 }  // namespace
 
-EmulatedBridge::EmulatedBridge(vcon::Console& console, sys::VirtualClock* clock)
-    : node_(std::make_unique<UsbfsNode>(std::make_unique<BridgeChip>(console, clock))) {
+EmulatedBridge::EmulatedBridge(vcon::Console& console, sys::VirtualClock* clock,
+                               const std::string& product)
+    : product_(product),
+      node_(std::make_unique<UsbfsNode>(std::make_unique<BridgeChip>(console, clock, product))) {
     testbed_ = umockdev_testbed_new();
     if (!umockdev_in_mock_environment()) {
         error_ = "not running under umockdev's preload library (umockdev-wrapper)";
@@ -82,7 +84,7 @@ EmulatedBridge::~EmulatedBridge() {
 
 bool EmulatedBridge::AddDevice() {
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, DeviceRecord().c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(testbed_, DeviceRecord(product_).c_str(), &error)) {
         error_ = std::string("cannot add the device: ") + (error ? error->message : "unknown");
         if (error) g_error_free(error);
         return false;

@@ -18,7 +18,8 @@ namespace usbemu {
 class EmulatedBridge {
   public:
     // `clock`: the virtual clock the tests run on (null: the real clock).
-    EmulatedBridge(vcon::Console& console, sys::VirtualClock* clock);
+    EmulatedBridge(vcon::Console& console, sys::VirtualClock* clock,
+                   const std::string& product = kProduct);
     ~EmulatedBridge();
     EmulatedBridge(const EmulatedBridge&) = delete;
     EmulatedBridge& operator=(const EmulatedBridge&) = delete;
@@ -54,6 +55,9 @@ class EmulatedBridge {
     auto Locked(F f) {
         return node_->WithChip([&f](BridgeChip&) { return f(); });
     }
+    uint8_t LatencyMs(int interface) const {
+        return node_->WithChip([interface](BridgeChip& chip) { return chip.LatencyMs(interface); });
+    }
     ChipCounters Counters() const {
         return node_->WithChip([](BridgeChip& chip) { return chip.Counters(); });
     }
@@ -61,6 +65,7 @@ class EmulatedBridge {
   private:
     bool AddDevice();
 
+    std::string product_;
     UMockdevTestbed* testbed_ = nullptr;
     std::unique_ptr<UsbfsNode> node_;
     std::string error_;

@@ -12,8 +12,8 @@
 
 namespace usbtest {
 
-UsbHarness::UsbHarness()
-    : bridge(std::make_unique<usbemu::EmulatedBridge>(h.console(), &h.clock())),
+UsbHarness::UsbHarness(const std::string& product)
+    : bridge(std::make_unique<usbemu::EmulatedBridge>(h.console(), &h.clock(), product)),
       driver(MakeFtdiDriver()) {
     SetDriverOverride(driver.get());
     bridge::SetDriver(driver.get());

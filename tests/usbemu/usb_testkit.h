@@ -21,7 +21,8 @@ namespace usbtest {
 
 class UsbHarness {
   public:
-    UsbHarness();
+    // `product`: the product string of the emulated device.
+    explicit UsbHarness(const std::string& product = usbemu::kProduct);
     ~UsbHarness();
     UsbHarness(const UsbHarness&) = delete;
     UsbHarness& operator=(const UsbHarness&) = delete;
