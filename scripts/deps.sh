@@ -7,7 +7,9 @@ packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgm
           # the window-system input tests: an X server, a window manager, XTest
           xvfb openbox libxtst-dev
           # dump verification: the XML reader and the software list of NES cartridges
-          libpugixml-dev mame-data)
+          libpugixml-dev mame-data
+          # the USB bridge emulated below libusb for the backend's tests
+          umockdev libumockdev-dev)
 
 missing=()
 for p in "${packages[@]}"; do

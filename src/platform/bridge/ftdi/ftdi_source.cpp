@@ -35,8 +35,21 @@ class FtdiSource final : public UsbSource {
 
     ftdi_context* ctx() { return ctx_.get(); }
 
+    // At most one USB transfer per call. Asked for more than it holds, libftdi goes on with
+    // further transfers until it has them all, and when one of those fails (the device was
+    // unplugged) it returns only the error: the bytes of the transfers before it would be lost.
     int Read(uint8_t* buffer, int size) override {
-        return ftdi_read_data(ctx_.get(), buffer, size);
+        ftdi_context* ctx = ctx_.get();
+        if (ctx->readbuffer_remaining == 0) {
+            // One byte: a single transfer; the rest of its data waits in libftdi's buffer.
+            const int first = ftdi_read_data(ctx, buffer, 1);
+            if (first <= 0 || size == 1) return first;
+            ++buffer;
+            --size;
+            const int more = TakeBuffered(buffer, size);
+            return more < 0 ? more : 1 + more;
+        }
+        return TakeBuffered(buffer, size);
     }
     // The same transfers as ftdi_write_data (libftdi's in_ep is the endpoint towards the chip),
     // done here so that a time-out keeps libusb's status and the count already sent.
@@ -70,6 +83,14 @@ class FtdiSource final : public UsbSource {
     void SetWriteTimeout(int ms) override { ctx_->usb_write_timeout = ms; }
 
   private:
+    // What libftdi already holds, without touching USB.
+    int TakeBuffered(uint8_t* buffer, int size) {
+        ftdi_context* ctx = ctx_.get();
+        const int held = static_cast<int>(std::min<unsigned>(ctx->readbuffer_remaining, INT_MAX));
+        const int n = std::min(size, held);
+        return n > 0 ? ftdi_read_data(ctx, buffer, n) : 0;
+    }
+
     ContextPtr ctx_;
 };
 

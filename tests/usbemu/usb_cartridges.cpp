@@ -1,0 +1,87 @@
+#include "usb_cartridges.h"
+
+#include <gtest/gtest.h>
+
+#include "state/catalogue.h"
+#include "state/settings.h"
+#include "vcon/cartridge.h"
+
+namespace usbtest {
+namespace {
+
+std::string Field(std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::string Row(const std::string& name, const std::string& file, const std::string& num,
+                const std::string& desc) {
+    return Field(name, 16) + Field(file, 16) + Field(num, 7) + desc + "\n";
+}
+
+}  // namespace
+
+std::vector<uint8_t> Image(const Board& b, uint32_t seed) {
+    std::vector<uint8_t> image = {
+        'N',
+        'E',
+        'S',
+        0x1A,
+        static_cast<uint8_t>(b.prg16),
+        static_cast<uint8_t>(b.chr8),
+        static_cast<uint8_t>(((b.mapper & 0x0F) << 4) | (b.battery ? 2 : 0)),
+        static_cast<uint8_t>(b.mapper & 0xF0)};
+    image.resize(16, 0);
+    uint32_t x = seed * 2654435761u + 12345;
+    const size_t bytes =
+        static_cast<size_t>(b.prg16) * 0x4000 + static_cast<size_t>(b.chr8) * 0x2000;
+    for (size_t i = 0; i < bytes; ++i) {
+        x = x * 1103515245u + 12345u;
+        image.push_back(static_cast<uint8_t>(x >> 16));
+    }
+    return image;
+}
+
+std::vector<uint8_t> WramPattern() {
+    std::vector<uint8_t> wram(0x2000);
+    for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 13 + 7);
+    return wram;
+}
+
+void PrepareDump(harness::Harness& h, const std::vector<uint8_t>& image,
+                 const std::vector<uint8_t>& wram) {
+    for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
+    Path_PRG = h.PathOf("Parts/");
+    Path_CHR = h.PathOf("Chars/");
+    Path_WRAM = h.PathOf("Saves/");
+    Path_NES = h.PathOf("Finished/");
+    Path_CRC = h.PathOf("CRC/");
+    SaveCRC = 1;
+    SaveFiles = 1;
+    MakeUnif = 0;
+    // One dump category: fields at columns 1, 17, 33, 40, end 90; room for 10 plugins.
+    std::string mappers = "36 1 17 33 40 90\n1 10\n" + Row("*", "-", "0", "Dumpers") +
+                          Row("NES-NROM-256", "dump_nrom.bin", "0", "test dumper") +
+                          Row("NES-SNROM", "dump_mmc1.bin", "1", "test dumper") +
+                          Row("NES-TLROM", "dump_mmc3.bin", "4", "test dumper") +
+                          Row("*", "-", "0", "end");
+    h.WriteFile("mappers.dat", mappers);
+    ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
+    h.WritePlugin("clear.bin", "clear");
+    for (const char* tag : {"dump_nrom", "dump_mmc1", "dump_mmc3"})
+        h.WritePlugin(std::string(tag) + ".bin", tag);
+    std::string error, note;
+    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
+    ASSERT_TRUE(cart) << error;
+    h.console().InsertCartridge(std::move(cart));
+    if (!wram.empty()) h.console().Cart()->Wram() = wram;
+}
+
+void ScriptDump(harness::Harness& h, const Board& board) {
+    h.ChoosePlugin(0, board.row);
+    h.AnswerPrompt("game");
+    h.PressStatusOk();
+    if (board.battery) h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");
+}
+
+}  // namespace usbtest
