@@ -57,13 +57,13 @@ Qt::WindowModality ModalityFor(const QWidget* owner) {
     return owner ? Qt::WindowModal : Qt::ApplicationModal;
 }
 
-// A file dialog that opens a typed name without an extension by the name with the default
-// extension when no file has the name as typed. Qt's default suffix would always add it, so that
-// an existing file named without an extension could not be opened.
-class OpenChooser : public QFileDialog {
+// A file dialog that, given an extension (open choosers), opens a typed name without one by the
+// name with the extension when no file has the name as typed. Qt's default suffix would always
+// add it, so that an existing file named without an extension could not be opened.
+class ChooserDialog : public QFileDialog {
   public:
-    OpenChooser(QWidget* owner, const QString& title, const QString& directory,
-                std::string extension)
+    ChooserDialog(QWidget* owner, const QString& title, const QString& directory,
+                  std::string extension)
         : QFileDialog(owner, title, directory), extension_(std::move(extension)) {}
 
     // The file the name completed with the extension stands for; empty when the dialog's own
@@ -181,8 +181,8 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
 }
 
 bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path) {
-    OpenChooser dialog(owner, ToDisplay(chooser.title), FromPath(chooser.startDirectory),
-                       chooser.save ? std::string() : chooser.defaultExtension);
+    ChooserDialog dialog(owner, ToDisplay(chooser.title), FromPath(chooser.startDirectory),
+                         chooser.save ? std::string() : chooser.defaultExtension);
     // Options first: they decide which dialog the properties below apply to.
     dialog.setOption(QFileDialog::DontUseNativeDialog, !g_nativeFileDialogs);
     dialog.setWindowModality(ModalityFor(owner));
@@ -200,7 +200,7 @@ bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path)
         dialog.selectNameFilter(filters.front());
     }
     // A saved name always gets the default extension when it has none; an open chooser adds it
-    // only when no file has the name as typed (OpenChooser), which Qt's suffix cannot do.
+    // only when no file has the name as typed (ChooserDialog), which Qt's suffix cannot do.
     if (chooser.save && !chooser.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromUtf8(chooser.defaultExtension.c_str()));
     if (dialog.exec() != QDialog::Accepted) return false;
