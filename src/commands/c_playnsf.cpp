@@ -34,6 +34,9 @@ constexpr long kMaxDataBytes = 0xFFFFFF;
 constexpr unsigned kReplayPauseMs = 100;
 constexpr unsigned kAfterUploadMs = 100;
 
+// Title, artist and copyright: fields the user can scroll through and copy from, not change.
+constexpr unsigned kNameField = kBorder | kReadOnly | kAutoHScroll;
+
 const DialogTemplate kPlayerTemplate{
     kResource,
     "NSF Player",
@@ -44,11 +47,11 @@ const DialogTemplate kPlayerTemplate{
     kTitleBar | kSystemMenu,
     {
         {-1, ControlKind::Label, "Title:", 7, 9, 40, 8},
-        {kName, ControlKind::ReadOnlyText, "", 50, 7, 145, 12, kBorder},
+        {kName, ControlKind::Edit, "", 50, 7, 145, 12, kNameField},
         {-1, ControlKind::Label, "Artist:", 7, 25, 40, 8},
-        {kArtist, ControlKind::ReadOnlyText, "", 50, 23, 145, 12, kBorder},
+        {kArtist, ControlKind::Edit, "", 50, 23, 145, 12, kNameField},
         {-1, ControlKind::Label, "Copyright:", 7, 41, 40, 8},
-        {kCopyright, ControlKind::ReadOnlyText, "", 50, 39, 145, 12, kBorder},
+        {kCopyright, ControlKind::Edit, "", 50, 39, 145, 12, kNameField},
         {-1, ControlKind::Label, "Song", 7, 60, 20, 8},
         {kSong, ControlKind::ReadOnlyText, "", 30, 58, 24, 12, kBorder},
         {-1, ControlKind::Label, "of", 59, 60, 10, 8},

@@ -75,14 +75,15 @@ DialogTemplate MakeTemplate() {
     };
     const ControlKind button = ControlKind::Button;
     const ControlKind edit = ControlKind::Edit;
+    const unsigned hex = kBorder | kUppercase;  // hexadecimal, shown in capitals
     add(-1, ControlKind::CenteredLabel, "Read/Write &History", 4, 4, 88, 12);
     add(kHistory, ControlKind::ListBox, "", 4, 16, 88, 80,
         kBorder | kVScroll | kNotifySelection | kTabStops);
     add(kClearHistory, button, "Cl&ear History", 4, 100, 88, 12);
     add(-1, ControlKind::Label, "&Address:", 104, 4, 44, 12, kRightAlign);
-    add(kAddress, edit, "", 156, 4, 28, 12, kBorder);
+    add(kAddress, edit, "", 156, 4, 28, 12, hex);
     add(-1, ControlKind::Label, "&Data:", 192, 4, 24, 12, kRightAlign);
-    add(kData, edit, "", 224, 4, 20, 12, kBorder);
+    add(kData, edit, "", 224, 4, 20, 12, hex);
     add(kRead, button, "&Read", 104, 20, 36, 12);
     add(kWrite, button, "&Write", 148, 20, 36, 12);
     add(kRun, button, "Ru&n", 104, 36, 36, 12);
@@ -98,9 +99,9 @@ DialogTemplate MakeTemplate() {
     add(kUseCrc, ControlKind::CheckBox, "Use &CRC32 for PRG bank info.", 104, 84, 140, 12);
     add(kExit, ControlKind::DefaultButton, "E&xit Tallisk", 104, 100, 140, 12);
     add(kDump, button, "D&ump ROM/RAM", 252, 4, 64, 12);
-    add(kDumpFrom, edit, "", 324, 4, 28, 12, kBorder, "Dump start");
+    add(kDumpFrom, edit, "", 324, 4, 28, 12, hex, "Dump start");
     add(-1, ControlKind::CenteredLabel, "-", 352, 4, 8, 12);
-    add(kDumpTo, edit, "", 360, 4, 28, 12, kBorder, "Dump end");
+    add(kDumpTo, edit, "", 360, 4, 28, 12, hex, "Dump end");
     add(kReceive, button, "Recei&ve Plugin Data (custom)", 252, 20, 136, 12);
     add(kLoadBanks, button, "&Load Bank Numbers (custom)", 252, 36, 136, 12);
     add(kForgetBanks, button, "&Forget Bank Numbers", 252, 52, 136, 12);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/sys/clock.h"
+#include "platform/ui/chooser_names.h"
 
 namespace ui::headless {
 
@@ -330,9 +331,9 @@ bool ScriptedUser::ChooseFile(const FileChooser& chooser, std::string* path) {
     std::filesystem::path p(answer);
     if (!p.has_parent_path() && !chooser.startDirectory.empty())
         p = std::filesystem::path(chooser.startDirectory) / p;
-    // Only a saved name gets the default extension; a file to open is taken as typed.
-    if (chooser.save && !chooser.defaultExtension.empty() && !p.has_extension())
-        p += "." + chooser.defaultExtension;
+    // The default extension as the desktop's choosers add it to a typed name without one.
+    p = chooser.save ? SavedName(p.string(), chooser.defaultExtension)
+                     : OpenedName(p.string(), chooser.defaultExtension);
     if (!chooser.save && !std::filesystem::is_regular_file(p))
         Unexpected(what + " to accept " + p.string() + ", which does not exist");
     *path = p.string();

@@ -67,8 +67,9 @@ class ScriptedUser : public Backend {
     void InModal(int resource, std::function<void(Window)> act);
     // The next file chooser gets this name: a bare name is taken in the chooser's start
     // directory; in a save chooser it gets the default extension when it has none, in an open
-    // chooser it is taken as typed, as the desktop's choosers do. An open chooser refuses a file
-    // that does not exist (the test fails).
+    // chooser it is taken as typed when that file exists, else with the default extension when
+    // it has none, as the desktop's choosers do. An open chooser refuses a file that does not
+    // exist (the test fails).
     void AnswerFile(std::string pathOrName);
     void CancelFile() { AnswerFile(""); }
     void AnswerFolder(std::string path) { AnswerFile(std::move(path)); }

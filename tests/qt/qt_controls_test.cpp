@@ -301,7 +301,15 @@ TEST_F(QtControls, PlacesControlsInDialogUnitsOfTheTemplateFont) {
 
     QFontMetrics metrics(dialog->font());
     auto px = [&](int units, int per, int metric) { return (units * metric + per / 2) / per; };
-    const int cw = metrics.averageCharWidth(), ch = metrics.height();
+    // The width unit is the average width of the letters, rounded.
+    auto letterWidth = [](const QFontMetrics& m) {
+        return (m.horizontalAdvance(
+                    QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+                    26 +
+                1) /
+               2;
+    };
+    const int cw = letterWidth(metrics), ch = metrics.height();
     EXPECT_EQ(dialog->size(), QSize(px(160, 4, cw), px(100, 8, ch)));
     EXPECT_EQ(ControlWidget(w, 10)->geometry(),
               QRect(px(48, 4, cw), px(4, 8, ch), px(100, 4, cw), px(12, 8, ch)));
@@ -332,7 +340,7 @@ TEST_F(QtControls, PlacesControlsInDialogUnitsOfTheTemplateFont) {
     EXPECT_EQ(monoDialog->font().pointSize(), 10);
     QFontMetrics monoMetrics(monoDialog->font());
     EXPECT_EQ(monoDialog->size(),
-              QSize(px(100, 4, monoMetrics.averageCharWidth()), px(40, 8, monoMetrics.height())));
+              QSize(px(100, 4, letterWidth(monoMetrics)), px(40, 8, monoMetrics.height())));
 }
 
 TEST_F(QtControls, WindowStylesCaptionAndOwner) {

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,20 @@ TEST(QtFileFilters, DefaultSuffixGoesOnlyOnNamesWithoutOne) {
         EXPECT_EQ(ui::qt::WithDefaultSuffix(r.path, r.extension), r.expected) << r.path;
 }
 
+// Types a name into a chooser's name field, as the user does. (selectFile leaves the field as it
+// is while the field has the keyboard focus, which the shown chooser gives it sooner or later:
+// a name chosen that way was lost now and then.)
+void TypeName(QFileDialog* d, const QString& name) {
+    auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+}
+
+void TypeAndAccept(QFileDialog* d, const QString& name) {
+    TypeName(d, name);
+    static_cast<QDialog*>(d)->accept();
+}
+
 class QtFileChooser : public QtTest {
   protected:
     void SetUp() override {
@@ -160,8 +175,7 @@ TEST_F(QtFileChooser, SaveSelectsTheFirstFilterAddsTheSuffixAndNeverAsksToReplac
             EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
             EXPECT_EQ(d->windowTitle(), "Save the listing");
             EXPECT_EQ(d->parentWidget(), WindowWidget(owner));
-            d->selectFile(r.typed);
-            static_cast<QDialog*>(d)->accept();
+            TypeAndAccept(d, r.typed);
         });
         NoMessageBox noQuestion;  // replacing old.asm must not ask
         std::string path;
@@ -182,32 +196,46 @@ TEST_F(QtFileChooser, OpenAcceptsOnlyAFileThatExists) {
         WhenShown<QMessageBox>([d](QMessageBox* box) {
             box->button(QMessageBox::Ok)->click();
             EXPECT_TRUE(d->isVisible());
-            d->selectFile("plug.bin");
-            static_cast<QDialog*>(d)->accept();
+            TypeAndAccept(d, "plug.bin");
         });
-        d->selectFile("missing.bin");
-        static_cast<QDialog*>(d)->accept();
+        TypeAndAccept(d, "missing.bin");
     });
     std::string path;
     ASSERT_TRUE(ChooseFile(chooser, &path));
     EXPECT_EQ(path, (dir_ / "plug.bin").string());
 
-    // The default extension is never added to the name of a file to open: an existing file is
-    // taken by the name typed (Disassemble asks with "*").
+    // A name typed without an extension is the file of that name when there is one (Disassemble
+    // asks with "*", RAM Cart with "nes"), else the name with the default extension.
     std::ofstream(dir_ / "code") << "code";
-    for (const char* extension : {"*", "bin"}) {
-        FileChooser any{kNoWindow, {{"6502 Binary Data (*.*)", "*.*"}},
-                        Dir(),     "Select code segment",
-                        extension, false};
+    std::ofstream(dir_ / "code.bin") << "other";
+    struct Row {
+        const char* typed;
+        const char* extension;
+        const char* opened;
+    } rows[] = {{"code", "*", "code"}, {"code", "bin", "code"}, {"plug", "bin", "plug.bin"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.typed) + " with " + r.extension);
+        FileChooser any{kNoWindow,   {{"6502 Binary Data (*.*)", "*.*"}},
+                        Dir(),       "Select code segment",
+                        r.extension, false};
         WhenShown<QFileDialog>([&](QFileDialog* d) {
-            EXPECT_EQ(d->defaultSuffix(), "");
             NoMessageBox noRefusal;
-            d->selectFile("code");
-            static_cast<QDialog*>(d)->accept();
+            TypeAndAccept(d, r.typed);
         });
-        ASSERT_TRUE(ChooseFile(any, &path)) << extension;
-        EXPECT_EQ(path, (dir_ / "code").string()) << extension;
+        ASSERT_TRUE(ChooseFile(any, &path));
+        EXPECT_EQ(path, (dir_ / r.opened).string());
     }
+
+    // Neither the name as typed nor with the extension: refused, and the chooser stays open.
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        WhenShown<QMessageBox>([d](QMessageBox* box) {
+            box->button(QMessageBox::Ok)->click();
+            EXPECT_TRUE(d->isVisible());
+            d->reject();
+        });
+        TypeAndAccept(d, "missing");
+    });
+    EXPECT_FALSE(ChooseFile(chooser, &path));
 
     // Cancel: false and no path.
     WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
@@ -221,8 +249,7 @@ TEST_F(QtFileChooser, FolderBrowserPicksADirectory) {
         EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
         EXPECT_TRUE(d->testOption(QFileDialog::ShowDirsOnly));
         EXPECT_EQ(d->windowTitle(), "Select the output directory");
-        d->selectFile(QString::fromStdString((dir_ / "sub").string()));
-        static_cast<QDialog*>(d)->accept();
+        TypeAndAccept(d, "sub");
     });
     std::string path;
     ASSERT_TRUE(BrowseForFolder(kNoWindow, "Select the output directory", Dir(), &path));

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -32,6 +33,7 @@ class QtMusic : public QtTest {
     }
 
     QString Shown(Window w, int id) {
+        if (auto* field = qobject_cast<QLineEdit*>(ControlWidget(w, id))) return field->text();
         auto* label = qobject_cast<QLabel*>(ControlWidget(w, id));
         return label ? label->text() : QString("<no label>");
     }

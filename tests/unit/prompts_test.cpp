@@ -1,6 +1,8 @@
 // The question boxes and the file chooser call.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dialogs/prompts.h"
 #include "harness.h"
 
@@ -84,4 +86,43 @@ TEST(PromptFile, SaveAddsTheDefaultExtensionAndOpenNeedsAFile) {
     EXPECT_THROW(
         PromptFile(ui::kNoWindow, {{"All", "*"}}, &path, nullptr, nullptr, "Open", nullptr, 0),
         ui::headless::UnexpectedInteraction);
+}
+
+// An open chooser takes a typed name as it is when that file exists, else with the default
+// extension when the name has none.
+TEST(PromptFile, OpenAddsTheDefaultExtensionOnlyWhenNoFileHasTheTypedName) {
+    Harness h;
+    h.WriteFile("game.nes", "game");
+    h.WriteFile("code", "code");
+    h.WriteFile("code.nes", "other");
+    h.WriteFile("notes.txt", "notes");
+    struct Row {
+        const char* typed;
+        const char* extension;
+        const char* opened;  // nullptr: refused, no such file
+    } rows[] = {
+        {"game", "nes", "game.nes"},       {"code", "nes", "code"},
+        {"notes.txt", "nes", "notes.txt"}, {"code.nes", "nes", "code.nes"},
+        {"notes", "nes", nullptr},         {"game", "*", nullptr},
+        {"game", nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.typed) + " with " +
+                     (r.extension ? r.extension : "no extension"));
+        std::string path;
+        h.AnswerFile(r.typed);
+        auto open = [&] {
+            return PromptFile(ui::kNoWindow, {{"NES images (*.nes)", "*.nes"}}, &path, nullptr,
+                              h.PathOf("").c_str(), "Open", r.extension, 0);
+        };
+        if (!r.opened) {
+            EXPECT_THROW(open(), ui::headless::UnexpectedInteraction);
+            h.user().DiscardSteps();
+            continue;
+        }
+        int result = 0;
+        ASSERT_TRUE(h.Run([&] { result = open(); }));
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(h.PathOf(r.opened)));
+    }
 }

@@ -853,3 +853,18 @@ TEST(RamCartLoaders, ASlowCartridgeHoldsTheHostBackInsteadOfTimingOut) {
     const uint64_t lastWrite = b.tap.writes.back().timeUs;
     EXPECT_LT(b.tap.readTimes.back() - lastWrite, 1'000'000u);
 }
+
+// The user types the image's name without its extension, as the chooser allows.
+TEST(RamCartLoaders, ANameTypedWithoutItsExtensionOpensTheImage) {
+    RamCartBench b;
+    b.Slot("ram-nrom");
+    const Bytes image = Image({0, 2, 1, true});
+    b.PutImage(image);
+    b.ScriptLoad(kKetra, "game");
+    b.h.PressStatusOk();
+    ASSERT_EQ(b.RamCart(), 1);
+    Bytes expected = {0, 2};
+    Append(expected, Prg(image));
+    Append(expected, Chr(image, 1));
+    EXPECT_EQ(b.Payload(), expected);
+}

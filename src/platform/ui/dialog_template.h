@@ -20,7 +20,7 @@ enum class ControlKind {
     ReadOnlyText,  // read-only, multi-line, centred
     ProgressBar,
     Slider,
-    Canvas,  // a picture that client code draws (ui.h: CanvasCreate)
+    Canvas,        // a picture that client code draws (ui.h: CanvasCreate)
     DropDownList,  // one of its list lines, chosen from a list that drops down
 };
 
@@ -38,6 +38,8 @@ enum : unsigned {
     kSmooth = 1u << 9,       // progress bar
     kRightAlign = 1u << 10,  // labels
     kPushLike = 1u << 11,    // check box drawn as a button that stays pressed while checked
+    kReadOnly = 1u << 12,    // edit field the user can scroll and copy from but not change
+    kUppercase = 1u << 13,   // edit field: letters typed in lower case are shown as capitals
 };
 
 // Style flags of a window.

@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <filesystem>
+#include <system_error>
+#include <utility>
 
+#include "platform/ui/chooser_names.h"
 #include "platform/ui/qt/qt_text.h"
 
 namespace ui::qt {
@@ -54,6 +57,41 @@ Qt::WindowModality ModalityFor(const QWidget* owner) {
     return owner ? Qt::WindowModal : Qt::ApplicationModal;
 }
 
+// A file dialog that, given an extension (open choosers), opens a typed name without one by the
+// name with the extension when no file has the name as typed. Qt's default suffix would always
+// add it, so that an existing file named without an extension could not be opened.
+class ChooserDialog : public QFileDialog {
+  public:
+    ChooserDialog(QWidget* owner, const QString& title, const QString& directory,
+                  std::string extension)
+        : QFileDialog(owner, title, directory), extension_(std::move(extension)) {}
+
+    // The file the name completed with the extension stands for; empty when the dialog's own
+    // choice stands.
+    const std::string& Completed() const { return completed_; }
+
+    void accept() override {
+        completed_.clear();
+        const QStringList files = selectedFiles();
+        if (files.size() == 1) {
+            const std::string typed = ToPath(files.front());
+            const std::string opened = OpenedName(typed, extension_);
+            std::error_code error;
+            if (opened != typed && std::filesystem::is_regular_file(opened, error)) {
+                completed_ = opened;
+                QDialog::accept();
+                return;
+            }
+        }
+        // The dialog checks that the file exists and says so when it does not.
+        QFileDialog::accept();
+    }
+
+  private:
+    std::string extension_;
+    std::string completed_;
+};
+
 }  // namespace
 
 void SetNativeFileDialogs(bool native) {
@@ -84,10 +122,7 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
 }
 
 std::string WithDefaultSuffix(const std::string& path, const std::string& extension) {
-    if (path.empty() || extension.empty()) return path;
-    // As Qt's own dialog decides: a name with a dot has its extension.
-    if (std::filesystem::path(path).filename().string().find('.') != std::string::npos) return path;
-    return path + "." + extension;
+    return SavedName(path, extension);
 }
 
 Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view caption,
@@ -147,7 +182,8 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
 }
 
 bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path) {
-    QFileDialog dialog(owner, ToDisplay(chooser.title), FromPath(chooser.startDirectory));
+    ChooserDialog dialog(owner, ToDisplay(chooser.title), FromPath(chooser.startDirectory),
+                         chooser.save ? std::string() : chooser.defaultExtension);
     // Options first: they decide which dialog the properties below apply to.
     dialog.setOption(QFileDialog::DontUseNativeDialog, !g_nativeFileDialogs);
     dialog.setWindowModality(ModalityFor(owner));
@@ -164,16 +200,21 @@ bool ChooseFileOn(QWidget* owner, const FileChooser& chooser, std::string* path)
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.front());
     }
-    // Only a saved name gets the default extension: an open chooser takes an existing file by
-    // the name typed (Disassemble's "*" would turn "code" into "code.*", which is not there).
+    // A saved name always gets the default extension when it has none; an open chooser adds it
+    // only when no file has the name as typed (ChooserDialog), which Qt's suffix cannot do.
     if (chooser.save && !chooser.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromUtf8(chooser.defaultExtension.c_str()));
     if (dialog.exec() != QDialog::Accepted) return false;
+    if (!dialog.Completed().empty()) {
+        *path = dialog.Completed();
+        return true;
+    }
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return false;
     std::string chosen = ToPath(files.front());
     // Desktop dialogs do not all add the default suffix themselves.
-    if (chooser.save) chosen = WithDefaultSuffix(chosen, chooser.defaultExtension);
+    chosen = chooser.save ? SavedName(chosen, chooser.defaultExtension)
+                          : OpenedName(chosen, chooser.defaultExtension);
     *path = chosen;
     return true;
 }

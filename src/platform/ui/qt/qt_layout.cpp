@@ -10,7 +10,12 @@ namespace ui::qt {
 DialogUnits DialogUnits::Of(const QFont& font) {
     QFontMetrics metrics(font);
     DialogUnits u;
-    u.charWidth = std::max(1, metrics.averageCharWidth());
+    // The average width of the 52 letters, rounded, as the window system takes it for dialog
+    // units: a font's own average (over all its glyphs) runs narrower for text, so that
+    // captions laid out for it were cut short.
+    static const QString letters =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    u.charWidth = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
     u.charHeight = std::max(1, metrics.height());
     return u;
 }

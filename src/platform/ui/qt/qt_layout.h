@@ -8,7 +8,7 @@
 namespace ui::qt {
 
 // Converts dialog units by the font's metrics: an x unit is a quarter of the average character
-// width, a y unit an eighth of the character height.
+// width (of the letters), a y unit an eighth of the character height.
 struct DialogUnits {
     int charWidth = 4;
     int charHeight = 8;

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QTextOption>
+#include <QTextLayout>
+#include <cmath>
 
 namespace ui::qt {
 
@@ -19,6 +20,42 @@ void TabDelegate::SetStops(const QList<qreal>& stops, qreal defaultInterval) {
     } else {
         positions_ = stops;
     }
+}
+
+namespace {
+
+qreal NaturalWidth(const QString& text, const QFont& font, const QTextOption& option) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.isValid() ? line.naturalTextWidth() : 0;
+}
+
+}  // namespace
+
+QTextOption TabDelegate::TabbedOption() const {
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    textOption.setWrapMode(QTextOption::NoWrap);
+    textOption.setTabStopDistance(interval_);
+    if (!positions_.isEmpty()) textOption.setTabArray(positions_);
+    return textOption;
+}
+
+QSize TabDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    if (!opt.text.contains(u'\t')) return size;
+    // The style measured the tabs at its own stops; the line is drawn at ours.
+    QTextOption plain;
+    plain.setWrapMode(QTextOption::NoWrap);
+    const qreal measured = NaturalWidth(opt.text, opt.font, plain);
+    const qreal drawn = NaturalWidth(opt.text, opt.font, TabbedOption());
+    size.setWidth(size.width() + static_cast<int>(std::ceil(drawn - measured)));
+    return size;
 }
 
 void TabDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -45,10 +82,7 @@ void TabDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                                                       : QPalette::Inactive;
     QPalette::ColorRole role =
         (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
-    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
-    textOption.setWrapMode(QTextOption::NoWrap);
-    textOption.setTabStopDistance(interval_);
-    if (!positions_.isEmpty()) textOption.setTabArray(positions_);
+    const QTextOption textOption = TabbedOption();
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(group, role));

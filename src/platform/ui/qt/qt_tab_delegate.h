@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStyledItemDelegate>
+#include <QTextOption>
 
 namespace ui::qt {
 
@@ -13,12 +14,16 @@ class TabDelegate : public QStyledItemDelegate {
     TabDelegate(qreal interval, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // As wide as the line is with its tabs expanded, so that a list can scroll to its end.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     qreal Interval() const { return interval_; }
     // The stops a dialog sets, in pixels from the start of the text: one value is the distance
     // between stops, several are the stops themselves; none puts back `defaultInterval`.
     void SetStops(const QList<qreal>& stops, qreal defaultInterval);
 
   private:
+    QTextOption TabbedOption() const;
+
     qreal interval_;
     QList<qreal> positions_;  // explicit stops; empty: every `interval_`
 };

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QValidator>
 #include <algorithm>
 
 #include "platform/ui/qt/qt_canvas.h"
@@ -59,6 +60,16 @@ class MultiLineField : public QPlainTextEdit {
 
   private:
     bool wantReturn_;
+};
+
+// Letters typed in lower case become capitals as they are typed or pasted.
+class UppercaseValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
 };
 
 Qt::WindowFlags FlagsFor(unsigned style, bool dialog) {
@@ -296,8 +307,11 @@ QWidget* DialogWindow::Build(const ControlTemplate& c) {
                                                             : QAbstractItemView::SingleSelection);
             list->setVerticalScrollBarPolicy((c.style & kVScroll) ? Qt::ScrollBarAsNeeded
                                                                   : Qt::ScrollBarAlwaysOff);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setUniformItemSizes(true);
+            // A line longer than the list is reached by scrolling sideways; the scroll range
+            // follows the widest line, so the lines are measured one by one.
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+            list->setUniformItemSizes(false);
             list->setTextElideMode(Qt::ElideNone);
             if (!(c.style & kBorder)) list->setFrameShape(QFrame::NoFrame);
             list->setItemDelegate(new TabDelegate(units_.X(kTabIntervalUnits), list));
@@ -308,6 +322,9 @@ QWidget* DialogWindow::Build(const ControlTemplate& c) {
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setFrame((c.style & kBorder) != 0);
+            // Read-only: the text still scrolls and can be selected and copied.
+            edit->setReadOnly((c.style & kReadOnly) != 0);
+            if (c.style & kUppercase) edit->setValidator(new UppercaseValidator(edit));
             return edit;
         }
         case ControlKind::MultiLineEdit: {
@@ -514,9 +531,13 @@ void DialogWindow::SetWidgetText(const Entry& e, std::string_view text) {
         case ControlKind::RadioButton:
             static_cast<QAbstractButton*>(e.widget)->setText(shown);
             break;
-        case ControlKind::Edit:
-            static_cast<QLineEdit*>(e.widget)->setText(shown);
+        case ControlKind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(e.widget);
+            edit->setText(shown);
+            // A text to read starts at its beginning; the rest is scrolled to.
+            if (edit->isReadOnly()) edit->setCursorPosition(0);
             break;
+        }
         case ControlKind::MultiLineEdit:
             static_cast<QPlainTextEdit*>(e.widget)->setPlainText(shown);
             break;
