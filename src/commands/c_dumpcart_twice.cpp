@@ -224,9 +224,11 @@ TwiceResult Comparison::Run() {
         "The two reads of the cartridge differ, so no image is made from "
         "them; a dirty or loose contact is the likely cause." +
         Lines(lines);
+    // The question comes first: a terminal shows the first line beside the answer.
     if (ui::MessageBox(topHWnd,
-                       what + "\n\nRead the cartridge a third time and settle each differing "
-                              "byte by the two reads that agree?",
+                       "The two reads of the cartridge differ. Read the cartridge a third time "
+                       "and settle each differing byte by the two reads that agree?\n" +
+                           Lines(lines),
                        kCaption, ui::BoxKind::YesNo) != ui::Answer::Yes) {
         StatusText("Dump stopped: the reads differ, so no image was made.");
         result.verdict = TwiceVerdict::kDiffer;
