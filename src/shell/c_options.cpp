@@ -95,7 +95,7 @@ DialogTemplate MakeTemplate() {
     // Below the group, above the buttons.
     add({kVerify, ControlKind::CheckBox, "Check dumps against the database", 10, 246, 250, 10});
     add({kReadTwice, ControlKind::CheckBox,
-         "Read twice and compare (the second read takes as long as the first)", 10, 258, 250, 10});
+         "Read twice and compare (each dump takes twice as long)", 10, 258, 250, 10});
     add({1, ControlKind::DefaultButton, "OK", 10, 272, 50, 14});
     add({2, ControlKind::Button, "Cancel", 208, 272, 50, 14});
     return t;

@@ -41,7 +41,7 @@ TEST(ReadTwiceOption, TheBoxLiesBelowTheDumpCheckOverNoOtherControl) {
         ASSERT_NE(box, nullptr);
         ASSERT_NE(verify, nullptr);
         EXPECT_EQ(box->kind, ui::ControlKind::CheckBox);
-        EXPECT_EQ(box->text, "Read twice and compare (the second read takes as long as the first)");
+        EXPECT_EQ(box->text, "Read twice and compare (each dump takes twice as long)");
         EXPECT_EQ(box->x, verify->x);
         EXPECT_GT(box->y, verify->y);
         EXPECT_LE(box->x + box->w, t->w);
