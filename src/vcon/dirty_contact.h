@@ -19,6 +19,7 @@ struct DirtyContact {
     uint8_t bits = 0x01;            // the bits that may flip; each one flips on its own
     uint32_t chancePerMillion = 0;  // for each of those bits, on each read in the range
     uint64_t seed = 1;
+    bool operator==(const DirtyContact&) const = default;
 };
 
 // The keys DirtyBus ("cpu" or "ppu"; anything else, or none, leaves the contact clean),

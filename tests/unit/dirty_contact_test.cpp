@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "harness.h"
+#include "startup/device_choice.h"
+#include "state/settings.h"
 #include "vcon/cartridge.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
@@ -104,4 +106,28 @@ TEST(DirtyContact, TheSameSeedGivesTheSameFlipsAndReadsDiffer) {
     EXPECT_GT(flipped, 40u);  // about 82 expected of 8192
     EXPECT_LT(flipped, 140u);
     EXPECT_NE(read(one), first);  // the next read meets other flips
+}
+
+// A contact set in the settings file is taken up by a running console at the next connection;
+// one left as it was keeps its generator going.
+TEST(DirtyContact, AReconnectTakesUpAChangedSetting) {
+    harness::Harness h;
+    Path_MAIN = h.Dir();
+    SetDriverOverride(nullptr);
+    h.WriteIni("[Virtual Console]\nEnabled=1\n");
+    SelectDriver();
+    vcon::Console* console = ActiveVirtualConsole();
+    ASSERT_NE(console, nullptr);
+    console->InsertCartridge(Nrom());
+    EXPECT_FALSE(console->GetConfig().dirtyContact.enabled);
+    h.WriteIni(
+        "[Virtual Console]\nEnabled=1\nDirtyBus=cpu\nDirtyFrom=0x8000\nDirtyTo=0x8000\n"
+        "DirtyBits=0x80\nDirtyChance=1000000\n");
+    SelectDriver();
+    ASSERT_EQ(ActiveVirtualConsole(), console);  // the same console, its cartridge kept
+    EXPECT_EQ(console->Cart()->CpuRead(0x8000), 0x80);
+    h.WriteIni("[Virtual Console]\nEnabled=1\n");
+    SelectDriver();
+    EXPECT_EQ(console->Cart()->CpuRead(0x8000), 0x00);
+    ResetDeviceChoice();
 }
