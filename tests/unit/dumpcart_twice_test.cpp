@@ -320,3 +320,22 @@ TEST_F(DumpTwiceTest, ABaseNameLeavesRoomForTheLaterReadsFiles) {
     ASSERT_EQ(h.Boxes().size(), 1u);
     EXPECT_EQ(h.Boxes()[0].text, "The file name is too long!");
 }
+
+TEST_F(DumpTwiceTest, ASecondReadThatBreaksOffFailsTheDumpAndKeepsTheFirst) {
+    const std::string image = Image(false);
+    Insert(image);
+    // A byte of the second read's end block lost: its last read times out.
+    const uint64_t stream = 1 + 3 + 0x8000 + 3 + 0x2000 + 3;
+    h.console().DropDeviceByte(2 * stream - 2);
+    Script();
+    ASSERT_EQ(Dump(), 0);
+    const Lines lines = h.StatusLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Dumping 32K PRG ROM (second read)..."),
+              lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Dump complete!"), lines.end());
+    ASSERT_EQ(h.Boxes().size(), 1u);  // the link's own error
+    EXPECT_EQ(h.Boxes()[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(h.ReadFile("Parts/game.prg"), image.substr(16, 0x8000));
+    EXPECT_FALSE(h.Exists("Parts/game.2.prg"));
+    EXPECT_FALSE(h.Exists("Finished/game.nes"));
+}
