@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "cli/dialog_answers.h"
+#include "cli/dump_twice.h"
 #include "cli/plugin_list.h"
+#include "cli/verify_against.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
 #include "platform/sys/number.h"
@@ -186,6 +188,7 @@ std::string PrepareDump(const CommandLine& line, TerminalBackend& b) {
     TextReply(b, line, "Choose a ROM filename", "--name", "BASE", false);
     ConfirmReply(b, line, "Really has battery?");
     UnifReplies(b, line);
+    PrepareReadTwice(line, b);
     return {};
 }
 
@@ -305,18 +308,29 @@ const OptionSpec kDescription{"--description", "TEXT", "UNIF: a description (def
 // verify: the image and the database named on the command line.
 std::string g_verifyImage;
 std::string g_verifyDatabase;
+std::string g_verifyAgainst;  // empty: checked against the database
 
 std::string PrepareVerify(const CommandLine& line, TerminalBackend&) {
     std::optional<std::string> image = Argument(line, 0);
     if (!image) return "the image to check is missing";
     g_verifyImage = *image;
     g_verifyDatabase = line.Value("--database").value_or("");
+    g_verifyAgainst = line.Value(kAgainstOption).value_or("");
+    if (!g_verifyAgainst.empty() && line.Value("--database"))
+        return "--against and --database cannot both be given";
     return {};
 }
 
 // The check's lines; each outcome has an exit code of its own.
 int RunVerify(TerminalBackend& b) {
     std::vector<std::string> lines;
+    if (!g_verifyAgainst.empty()) {
+        const ImageComparison result = CompareImageFiles(g_verifyImage, g_verifyAgainst, &lines);
+        for (const std::string& line : lines) b.Out(line);
+        if (result == ImageComparison::kUnreadable)
+            throw ui::terminal::Stop(kVerifyNotChecked, "nothing was checked");
+        return result == ImageComparison::kSame ? 1 : 0;
+    }
     const int code = VerifyImageFile(g_verifyImage, g_verifyDatabase, &lines);
     for (const std::string& line : lines) b.Out(line);
     if (code == kVerifyNotKnown)
@@ -429,7 +443,7 @@ const std::vector<Subcommand>& Subcommands() {
          [](TerminalBackend&) { return CMD_NESINFO(); }},
         {"dump",
          "Dump Cart: read the cartridge through a dump plugin into raw files and images",
-         "--plugin P --name BASE [--yes|--no] [UNIF options]",
+         "--plugin P --name BASE [--yes|--no] [--read-twice [--third-read]] [UNIF options]",
          "The files go to the directories of the settings; the .NES and UNIF images as the\n"
          "settings choose. A battery found on the cartridge is confirmed with --yes.\n"
          "For the user-defined plugin: --plugin-file FILE (in the plugin directory), --mapper N\n"
@@ -441,6 +455,11 @@ const std::vector<Subcommand>& Subcommands() {
           {"--plugin-file", "FILE", "user-defined plugin: the plugin file"},
           {"--mapper", "N", "user-defined plugin: the iNES mapper number"},
           {"--board", "NAME", "user-defined plugin: the UNIF board name"},
+          {kReadTwiceFlag, nullptr,
+           "read the cartridge twice and compare (the second read takes as long as the first); "
+           "reads that differ make no image, are told on standard error and exit with 1"},
+          {kThirdReadFlag, nullptr,
+           "when the reads differ, read a third time and settle each byte by majority"},
           kDumper,
           kCartName,
           kControllers,
@@ -450,7 +469,7 @@ const std::vector<Subcommand>& Subcommands() {
          true,
          false,
          PrepareDump,
-         [](TerminalBackend&) { return CMD_DUMPCART(); }},
+         [](TerminalBackend&) { return RunDumpCart(); }},
         {"ramcart",
          "RAM Cart: load an iNES image into a RAM or flash cartridge and run it",
          "IMAGE.nes --plugin P [--yes|--no] [--time SECONDS]",
@@ -533,15 +552,18 @@ const std::vector<Subcommand>& Subcommands() {
          [](TerminalBackend&) { return CMD_REGPLAY(); }},
         {"verify",
          "Check an iNES image against the dump database: which cartridge, and whether it is good",
-         "IMAGE.nes [--database FILE]",
+         "IMAGE.nes [--database FILE | --against OTHER.nes]",
          "Exit codes:\n"
          "  0  every chip matches a known cartridge, and the header agrees with the list\n"
          "  1  a chip differs, the header's board or mirroring disagrees, or a chip is\n"
          "     overdumped\n"
          "  2  a usage error\n"
          "  3  the image is not in the dump database\n"
-         "  4  nothing was checked: the database or the image cannot be used",
-         {{"--database", "FILE", "the dump database (default: the one of the settings)"}},
+         "  4  nothing was checked: the database or the image cannot be used\n"
+         "With --against, the two images are compared chip by chip instead: exit code 0\n"
+         "when they are the same, 1 when they differ, 4 when one cannot be read.",
+         {{"--database", "FILE", "the dump database (default: the one of the settings)"},
+          {kAgainstOption, "OTHER.nes", "compare with another image of the same cartridge"}},
          1,
          Needs::Files,
          true,

@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "commands/c_dumpcart_twice.h"
 #include "commands/console_commands.h"
+#include "commands/dump_settings.h"
+#include "commands/dump_stream.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
@@ -27,6 +30,8 @@ constexpr const char* kCaption = "USB Korvane - Dump Cart";
 // The longest file name most file systems take, and the longest extension added to the base.
 constexpr size_t kNameMax = 255;
 constexpr size_t kLongestExtension = 4;
+// A second and third read keep their files as base + ".2.prg" and so on.
+constexpr size_t kLongestLaterReadExtension = 6;
 
 // Block types of the stream that carry data; they index the raw files below.
 enum Piece { kPrg = 1, kChr = 2, kWram = 3 };
@@ -68,23 +73,10 @@ void CloseReport(DumpState& s) {
     if (s.reportFailed) StatusText("Unable to write the CRC report %s!", s.reportPath.c_str());
 }
 
-bool ReadInterval(DumpState& s) {
-    uint8_t lo = 0, hi = 0;
-    if (!ReadByte(&lo) || !ReadByte(&hi)) return false;
-    s.interval = (lo | hi << 8) / 4;
-    return true;
-}
-
 // The reset that the plugin's interval asks for; false when the stream broke off.
 bool ResetExchange(DumpState& s) {
     s.counter = 0;
-    StatusText("Resetting USB Korvane as requested by plugin...");
-    ResetNES(0);
-    StatusText("Reloading plugin...");
-    if (!LoadPlugin(s.plugin)) return false;
-    StatusText("Rerunning plugin...");
-    if (!RunCode()) return false;
-    return ReadInterval(s);
+    return DumpResetExchange(s.plugin, &s.interval);
 }
 
 enum class BlockResult { Done, Failed, Reported };
@@ -205,7 +197,8 @@ int CMD_DUMPCART() {
                        kCaption, ui::BoxKind::Error);
         return 0;
     }
-    if (PromptResult.size() + kLongestExtension > kNameMax) {
+    if (PromptResult.size() + (ReadTwice == 1 ? kLongestLaterReadExtension : kLongestExtension) >
+        kNameMax) {
         ui::MessageBox(topHWnd, "The file name is too long!", kCaption, ui::BoxKind::Error);
         return 0;
     }
@@ -216,25 +209,10 @@ int CMD_DUMPCART() {
     const std::string board = plugin->name;
 
     OpenStatus(topHWnd);
-    StatusText("Resetting USB Korvane...");
-    ResetNES(0);
-    StatusText("Unloading any existing plugin...");
-    if (!LoadPlugin("clear.bin")) {
+    if (!StartDumpPlugin(s.plugin)) {
         CloseStatus();
         return 0;
     }
-    RunCode();
-    sys::Sleep(100);
-    StatusText("Resetting USB Korvane...");
-    ResetNES(0);
-    StatusText("Loading plugin...");
-    if (!LoadPlugin(s.plugin)) {
-        CloseStatus();
-        return 0;
-    }
-    StatusText("Running plugin...");
-    RunCode();
-    sys::Sleep(1000);
 
     if (SaveCRC) {
         s.reportPath = Path_CRC + s.base + ".txt";
@@ -274,14 +252,37 @@ int CMD_DUMPCART() {
         if (result != BlockResult::Done) return 0;
     }
 
+    FirstRead first{s.plugin, s.base, mirroring, {}, {}};
+    for (int type : {kPrg, kChr, kWram}) {
+        first.wrote[type] = s.wrote[type];
+        first.paths[type] = s.paths[type];
+    }
+    const TwiceResult twice =
+        ReadTwiceAndCompare(first, [&s](const std::string& extension, uint32_t crc) {
+            ReportLine(s, extension.c_str(), crc);
+        });
+    if (twice.verdict == TwiceVerdict::kFailed) return 0;
+    if (twice.verdict == TwiceVerdict::kDiffer) {
+        // Data that changed between reads makes no image: every raw file stays.
+        CloseReport(s);
+        StatusOK();
+        ResetNES(0);
+        ui::MessageBox(topHWnd, twice.warning, kCaption, ui::BoxKind::Warning);
+        return 0;
+    }
+    mirroring = twice.verdict == TwiceVerdict::kOff ? mirroring : twice.mirroring;
+
     // The dump checked against the dump database. The verdict is for the user (the status
     // window); the CRC report keeps to its one line per raw file, as the tools that read it expect.
     CheckDumpFiles(s.wrote[kPrg] ? s.paths[kPrg] : "", s.wrote[kChr] ? s.paths[kChr] : "",
                    mirroring, mapper);
     CloseReport(s);
+    if (!twice.line.empty()) StatusText("%s", twice.line.c_str());
     StatusText("Dump complete!");
     StatusOK();
     ResetNES(0);
+    if (!twice.warning.empty())
+        ui::MessageBox(topHWnd, twice.warning, kCaption, ui::BoxKind::Warning);
     if (mapper == 999) return 1;
     return BuildImages(s, mapper, board, wram, mirroring) ? 1 : 0;
 }

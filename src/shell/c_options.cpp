@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dump_settings.h"
 #include "dialogs/prompts.h"
 #include "platform/sys/number.h"
 #include "platform/sys/path.h"
@@ -30,6 +31,7 @@ enum : int {
     kBiosVersion = 1203,
     kWritable = 1204,
     kVerify = 1205,
+    kReadTwice = 1206,
 };
 
 struct DirectoryRow {
@@ -59,7 +61,7 @@ std::string BrowseName(const char* label) {
 }
 
 DialogTemplate MakeTemplate() {
-    DialogTemplate t{kResource, "Configuration",         268, 278, "MS Sans Serif",
+    DialogTemplate t{kResource, "Configuration",         268, 290, "MS Sans Serif",
                      8,         kTitleBar | kSystemMenu, {}};
     auto add = [&t](ControlTemplate c) { t.controls.push_back(std::move(c)); };
     add({-1, ControlKind::CenteredLabel, "USB Korvane Client Configuration", 4, 4, 260, 8});
@@ -92,8 +94,10 @@ DialogTemplate MakeTemplate() {
          "Writable cartridge in the slot"});
     // Below the group, above the buttons.
     add({kVerify, ControlKind::CheckBox, "Check dumps against the database", 10, 246, 250, 10});
-    add({1, ControlKind::DefaultButton, "OK", 10, 260, 50, 14});
-    add({2, ControlKind::Button, "Cancel", 208, 260, 50, 14});
+    add({kReadTwice, ControlKind::CheckBox,
+         "Read twice and compare (each dump takes twice as long)", 10, 258, 250, 10});
+    add({1, ControlKind::DefaultButton, "OK", 10, 272, 50, 14});
+    add({2, ControlKind::Button, "Cancel", 208, 272, 50, 14});
     return t;
 }
 
@@ -112,6 +116,7 @@ void Load(Window w) {
     for (const DirectoryRow& row : kRows) SetText(w, row.field, *row.setting);
     for (const Switch& s : kSwitches) SetChecked(w, s.box, *s.setting == 1);
     SetChecked(w, kVerify, (VerifyEnabled < 0 ? VerifyEnabledByDefault() : VerifyEnabled) == 1);
+    SetChecked(w, kReadTwice, ReadTwice == 1);
     sys::IniFile ini(IniPath());
     vcon::Config vc = vcon::ReadConfig(ini, Path_MAIN);
     SetChecked(w, kUseVirtual, vc.enabled);
@@ -142,6 +147,7 @@ bool Store(Window w) {
     }
     for (const Switch& s : kSwitches) *s.setting = IsChecked(w, s.box) ? 1 : 0;
     VerifyEnabled = IsChecked(w, kVerify) ? 1 : 0;
+    ReadTwice = IsChecked(w, kReadTwice) ? 1 : 0;
 
     // The virtual console's set-up goes to its own section now; the device changes at the next
     // Reconnect USB.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dump_settings.h"
 #include "dialogs/status_window.h"
 #include "link/io.h"
 #include "platform/sys/clock.h"
@@ -116,6 +117,7 @@ void GetConfig() {
         addSlash(*s.value);
     }
     ReadVerifySettings(ini);
+    ReadDumpSettings(ini);
 }
 
 bool WriteConfig() {
@@ -128,6 +130,7 @@ bool WriteConfig() {
         ini.SetString(kIniSection, s.key, relative);
     }
     WriteVerifySettings(ini);
+    WriteDumpSettings(ini);
     if (ini.Save()) return true;
     ui::MessageBox(topHWnd,
                    "Unable to save the settings to " + ini.Path() +

@@ -37,6 +37,8 @@ void SelectDriver() {
         } else {
             g_virtual->SetBiosVersion(config.biosVersion);
             g_virtual->SetVersionText(config.versionText);
+            if (!(g_virtual->GetConfig().dirtyContact == config.dirtyContact))
+                g_virtual->SetDirtyContact(config.dirtyContact);
             std::string error;
             if (!config.writable.empty()) {
                 // Chosen below.

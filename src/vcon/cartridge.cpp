@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "vcon/dirty_contact.h"
 #include "vcon/mapper.h"
 
 namespace vcon {
@@ -145,6 +146,11 @@ size_t InRange(size_t offset, size_t size) {
 }  // namespace
 
 uint8_t Cartridge::CpuRead(uint16_t a) {
+    const uint8_t value = CpuBusValue(a);
+    return contact ? contact->Read(CartBus::Cpu, a, value) : value;
+}
+
+uint8_t Cartridge::CpuBusValue(uint16_t a) const {
     if (a >= 0x8000) return prg_[InRange(mapper_->PrgOffset(a), prg_.size())];
     if (a >= 0x6000 && !garRam_.empty()) return garRam_[a % garRam_.size()];
     if (a >= 0x6000 && !wram_.empty() && mapper_->WramEnabled()) return wram_[a & 0x1FFF];
@@ -162,7 +168,8 @@ void Cartridge::CpuWrite(uint16_t a, uint8_t v) {
 }
 
 uint8_t Cartridge::PpuRead(uint16_t a) {
-    return chr_[InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size())];
+    const uint8_t value = chr_[InRange(mapper_->ChrOffset(a & 0x1FFF), chr_.size())];
+    return contact ? contact->Read(CartBus::Ppu, a, value) : value;
 }
 
 void Cartridge::PpuWrite(uint16_t a, uint8_t v) {

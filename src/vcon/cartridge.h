@@ -13,6 +13,7 @@ enum class Mirroring { Horizontal, Vertical, FourScreen };
 
 class Mapper;
 class WritableBoard;
+class ContactNoise;
 
 class Cartridge {
   public:
@@ -66,12 +67,16 @@ class Cartridge {
     // The memories and switches of a writable cartridge, which its loader programs rewrite;
     // null for a cartridge of ROMs.
     std::shared_ptr<WritableBoard> writable;
+    // The slot's contact that every read passes through (the console's); null: a clean one.
+    ContactNoise* contact = nullptr;
 
     // For the mapper models.
     std::vector<uint8_t> prg_, chr_, wram_, garRam_;
 
   private:
     Cartridge() = default;
+    // What the cartridge drives onto the CPU bus, before the contact.
+    uint8_t CpuBusValue(uint16_t address) const;
     int mapperNumber_ = 0;
     int modelNumber_ = 0;
     bool battery_ = false;

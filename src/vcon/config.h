@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sys/profile.h"
+#include "vcon/dirty_contact.h"
 
 namespace vcon {
 
@@ -17,6 +18,7 @@ struct Config {
     // A writable cartridge in the slot instead of the image: "ram-nrom", "ram-cnrom",
     // "flash-unrom", "flash-4m" or "gar"; "" for the image.
     std::string writable;
+    DirtyContact dirtyContact;  // the slot's contact; clean unless set
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

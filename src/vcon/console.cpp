@@ -102,6 +102,7 @@ class Console::VChannel : public bridge::Channel {
 
 Console::Console(Config config) : config_(std::move(config)) {
     RegisterBuiltinPrograms();
+    SetDirtyContact(config_.dirtyContact);
     if (!config_.cartridge.empty()) {
         std::string error;
         if (!LoadCartridge(config_.cartridge, &error)) cartNote_ = error;
@@ -123,8 +124,15 @@ bool Console::LoadCartridge(const std::string& path, std::string* error) {
 
 void Console::InsertCartridge(std::unique_ptr<Cartridge> cartridge) {
     cart_ = std::move(cartridge);
+    if (cart_) cart_->contact = contact_.get();
     cartNote_.clear();
     cartPath_.clear();
+}
+
+void Console::SetDirtyContact(const DirtyContact& contact) {
+    config_.dirtyContact = contact;
+    contact_ = contact.enabled ? std::make_unique<ContactNoise>(contact) : nullptr;
+    if (cart_) cart_->contact = contact_.get();
 }
 
 Console::~Console() {

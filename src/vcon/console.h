@@ -137,6 +137,9 @@ class Console : public bridge::Driver, private Device {
     void DropDeviceByte(uint64_t n);
     void DelayDeviceByte(uint64_t n, uint64_t us);
     void CorruptDeviceByte(uint64_t n, uint8_t value);
+    // A dirty contact in the slot from now on, for this and every later cartridge; a contact not
+    // enabled makes it clean again. The generator starts again from the contact's seed.
+    void SetDirtyContact(const DirtyContact& contact);
 
     // --- the cartridge slot ---
     // False with `error` set when the image cannot be used; the slot keeps what it had.
@@ -253,6 +256,7 @@ class Console : public bridge::Driver, private Device {
 
     std::vector<Record> log_;
     bool recordBytes_ = true;
+    std::unique_ptr<ContactNoise> contact_;
     std::unique_ptr<Cartridge> cart_;
     std::string cartNote_;
     std::string cartPath_;

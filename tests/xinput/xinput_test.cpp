@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "x_session.h"
@@ -42,8 +43,13 @@ constexpr Rect kPromptOk{27, 58, 50, 14};
 Rect MainButton(int index) {
     return {10 + index % 4 * 68, 22 + index / 4 * 20, 64, 16};
 }
+constexpr int kOptionsButton = 6;
 constexpr int kNesInfo = 7;
 constexpr int kDumpCart = 12;
+constexpr int kReconnect = 19;
+constexpr Layout kOptions{268, 290};
+constexpr Rect kReadTwiceBox{10, 258, 10, 10};  // the box itself, left of its text
+constexpr Rect kOptionsOk{10, 272, 50, 14};
 
 struct Point {
     int x, y;
@@ -278,6 +284,63 @@ TEST_F(RealInput, DumpCartGoesOnAfterOkAndWritesTheImage) {
     ASSERT_GT(written.size(), 16u);
     EXPECT_EQ(written.substr(16), cartridge.substr(16));
     EXPECT_EQ(written.substr(0, 4), "NES\x1A");
+}
+
+TEST_F(RealInput, ReadTwiceTickedInOptionsKeepsBothReadsOfADirtyCartridge) {
+    // A dirty contact on the PRG lines of the slot, taken up at Reconnect USB.
+    std::ofstream(dir_ / "USB Korvane.ini", std::ios::app)
+        << "DirtyBus=cpu\nDirtyFrom=0x8000\nDirtyTo=0xFFFF\nDirtyBits=0x04\nDirtyChance=2000\n"
+           "DirtySeed=3\n";
+    ClickMain(kOptionsButton);
+    ClientWindow options = WaitForWindow("Configuration");
+    ASSERT_NE(options.id, 0u) << "no Options dialog";
+    Point p = Centre(options, kOptions, kReadTwiceBox);
+    x_.Click(p.x, p.y);
+    p = Centre(options, kOptions, kOptionsOk);
+    x_.Click(p.x, p.y);
+    ASSERT_TRUE(Gone(options.id)) << "Options stayed after OK";
+    EXPECT_NE(ReadAll(dir_ / "USB Korvane.ini").find("[Dump]\nReadTwice=1"), std::string::npos)
+        << ReadAll(dir_ / "USB Korvane.ini");
+
+    ClickMain(kReconnect);
+    // The reconnect's status window comes and goes by itself.
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(WaitFor([&] { return Windows().size() == 1; }, kWindowLimit));
+
+    ClickMain(kDumpCart);
+    ClientWindow selector = WaitForWindow("Select a plugin...");
+    ASSERT_NE(selector.id, 0u) << "no plugin selector";
+    p = Centre(selector, kSelector, kSelectorOk);
+    x_.Click(p.x, p.y);
+    ClientWindow prompt = WaitForWindow("Prompt");
+    ASSERT_NE(prompt.id, 0u) << "no name prompt";
+    p = Centre(prompt, kPrompt, kPromptAnswer);
+    x_.Click(p.x, p.y);
+    x_.Type("demo");
+    p = Centre(prompt, kPrompt, kPromptOk);
+    x_.Click(p.x, p.y);
+
+    // The reads differ: the question of a third read is declined with Escape.
+    ClientWindow question = WaitForWindow("USB Korvane - Dump Cart");
+    ASSERT_NE(question.id, 0u) << "no question after two differing reads";
+    x_.Key("Escape");
+    ASSERT_TRUE(Gone(question.id)) << "the question stayed after Escape";
+    ClientWindow status = WaitForStatusOk();
+    ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+    p = Centre(status, kStatusWindow, kStatusOk);
+    x_.Click(p.x, p.y);
+    ASSERT_TRUE(Gone(status.id)) << "the status window stayed after a click on OK";
+    ClientWindow warning = WaitForWindow("USB Korvane - Dump Cart");
+    ASSERT_NE(warning.id, 0u) << "no warning of the differing reads";
+    x_.Key("Return");
+    ASSERT_TRUE(Gone(warning.id));
+
+    const std::string first = ReadAll(dir_ / "Parts" / "demo.prg");
+    const std::string second = ReadAll(dir_ / "Parts" / "demo.2.prg");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(fs::exists(dir_ / "Finished" / "demo.nes"));
 }
 
 }  // namespace
