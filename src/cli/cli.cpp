@@ -9,6 +9,7 @@
 #include "cli/subcommands.h"
 #include "link/io.h"
 #include "platform/ui/terminal/terminal_backend.h"
+#include "startup/config.h"
 #include "state/settings.h"
 
 namespace cli {
@@ -131,6 +132,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.cartridge = line.Value("--cartridge").value_or("");
             if (!session.Connect(choice)) return kFailed;
         }
+        PrepareOutputFolders();
         WatchOutputs(watch, line);
         watch.Start();
         started = true;

@@ -7,8 +7,8 @@
 #include "platform/sys/path.h"
 #include "platform/sys/profile.h"
 #include "romfiles/dumpdb_verify.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/writable_cartridge.h"
@@ -98,7 +98,7 @@ DialogTemplate MakeTemplate() {
 }
 
 std::string IniPath() {
-    return Path_MAIN + kIniName;
+    return SettingsFile();
 }
 
 // A BIOS version typed by the user: 0-255, or -1 when it is not such a number.
@@ -154,6 +154,7 @@ bool Store(Window w) {
     if (row >= 0 && row < static_cast<int>(choices.size()) &&
         (ini.Has(vcon::kSection, "Writable") || !choices[static_cast<size_t>(row)].empty()))
         ini.SetString(vcon::kSection, "Writable", choices[static_cast<size_t>(row)]);
+    PrepareSettingsFolder();
     if (!ini.Save())
         MessageBox(w, "Unable to save the virtual console settings to " + ini.Path() + "!",
                    "USB Korvane - Options", BoxKind::Error);
