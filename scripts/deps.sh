@@ -7,7 +7,10 @@ packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgm
           # the window-system input tests: an X server, a window manager, XTest
           xvfb openbox libxtst-dev
           # dump verification: the XML reader and the software list of NES cartridges
-          libpugixml-dev mame-data)
+          libpugixml-dev mame-data
+          # the package: its dependencies from the linked libraries, the icon's bitmaps, and the
+          # checks of the package, its menu entry and its metadata
+          dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream bash-completion)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "cli/dialog_answers.h"
 #include "cli/outputs.h"
@@ -115,6 +116,11 @@ void WatchOutputs(OutputWatch& watch, const CommandLine& line) {
         if (std::optional<std::string> v = line.Value(option)) watch.Watch(*v);
 }
 
+// The commands that write into the output folders of the settings (or ask for files there).
+bool UsesOutputFolders(const Subcommand& s) {
+    return s.needs == Needs::Device || std::string_view(s.name).starts_with("split-");
+}
+
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
     OutputWatch watch;
@@ -132,7 +138,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.cartridge = line.Value("--cartridge").value_or("");
             if (!session.Connect(choice)) return kFailed;
         }
-        PrepareOutputFolders();
+        if (UsesOutputFolders(sub)) PrepareOutputFolders();
         WatchOutputs(watch, line);
         watch.Start();
         started = true;
