@@ -81,6 +81,8 @@ bool Session::LoadCatalogue() {
 }
 
 bool Session::Connect(const DeviceChoice& choice) {
+    // An installed copy's first start is set up as the desktop client's is; a device named on
+    // the command line is for this run only and sets up nothing.
     const bool chosen = choice.forceUsb || choice.forceVirtual || !choice.cartridge.empty();
     if (!chosen) FirstStartOnVirtualConsole();
     sys::IniFile ini(SettingsFile());

@@ -115,7 +115,7 @@ std::string SettingsFile() {
 }
 
 void PrepareSettingsFolder() {
-    if (RunsInstalled()) sys::MakeFolders(SettingsFolder());
+    if (RunsInstalled()) sys::MakeFolders(SettingsFolder(), sys::kPrivateFolder);
 }
 
 std::string CatalogueFile() {

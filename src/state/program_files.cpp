@@ -36,7 +36,7 @@ std::string UserDataFile(const std::string& name) {
 std::string CacheFile(const std::string& name) {
     const std::string folder = CacheFolder();
     if (folder.empty()) return {};
-    if (Installed()) sys::MakeFolders(folder);
+    if (Installed()) sys::MakeFolders(folder, sys::kPrivateFolder);
     return folder + name;
 }
 

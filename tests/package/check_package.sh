@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package end to end:
-#   check_package.sh BUILD_DIR SOURCE_DIR GUI_HELPER
+#   check_package.sh BUILD_DIR CPACK GUI_HELPER
 # makes the package from the build, validates it (lintian, desktop-file-validate, appstreamcli),
 # unpacks it into an empty folder and runs it there for a user whose home folder is empty:
 # korvane-cli (a dump of the demo cartridge on the virtual console, Make .NES, verify), then the
@@ -9,6 +9,7 @@
 # kept for a look.
 set -euo pipefail
 build=$1
+cpack=$2
 gui=$3
 
 work=$(mktemp -d /tmp/korvane-package-XXXXXX)
@@ -24,7 +25,7 @@ fail() {
 step() { echo "== $*"; }
 
 step "package"
-(cd "$build" && cpack -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1 ||
+(cd "$build" && "$cpack" -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/cpack/korvane_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -36,8 +37,10 @@ done
 step "lintian"
 # Warnings count as failures: each one is fixed, not waved through. Lintian also reads the manual
 # pages through man for troff errors.
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian found errors or warnings"
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log"
+    fail "lintian found errors or warnings"
+fi
 
 root="$work/root"
 home="$work/home"

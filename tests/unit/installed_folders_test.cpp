@@ -214,6 +214,12 @@ TEST_F(InstalledCopy, KeepsTheSettingsDataAndCacheInTheUsersFoldersAndMakesThemW
     EXPECT_NE(ini.find("PRGPath=Parts/"), std::string::npos) << ini;
     EXPECT_NE(ini.find("PluginPath=../.local/share/korvane/Plugdone/"), std::string::npos) << ini;
     EXPECT_FALSE(fs::exists(root_ + "bin/USB Korvane.ini"));
+    // The folders made in the user's base folders are the user's alone.
+    for (const char* made : {".config", ".config/korvane", ".cache/korvane"})
+        EXPECT_EQ(
+            fs::status(home_ + made).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none)
+            << made;
     Path_PRG.clear();
     Path_PLUG.clear();
     GetConfig();

@@ -87,7 +87,7 @@ void SetCurrentFolders(const Folders& folders) {
     Current() = folders;
 }
 
-bool MakeFolders(const std::string& path) {
+bool MakeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     std::string partial;
     size_t start = 0;
@@ -95,7 +95,9 @@ bool MakeFolders(const std::string& path) {
         size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
         partial = path.substr(0, end);
-        if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (!partial.empty() && mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 &&
+            errno != EEXIST)
+            return false;
         start = end + 1;
     }
     return IsDirectory(path);

@@ -48,8 +48,11 @@ Folders ChooseFolders(const std::string& programFolder, const std::string& setti
 const Folders& CurrentFolders();
 void SetCurrentFolders(const Folders& folders);
 
-// Creates a folder and the missing folders above it; true when it is a directory afterwards.
-bool MakeFolders(const std::string& path);
+// Creates a folder and the missing folders above it with `mode` (less the umask); true when it is
+// a directory afterwards. The user's own base folders are private (0700), as the XDG rules ask.
+inline constexpr unsigned kPrivateFolder = 0700;
+inline constexpr unsigned kSharedFolder = 0777;
+bool MakeFolders(const std::string& path, unsigned mode = kSharedFolder);
 
 // True when a USB device with these ids is attached (read from sysfs, without opening it).
 bool UsbDeviceAttached(unsigned vendor, unsigned product,
