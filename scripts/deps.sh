@@ -9,7 +9,10 @@ packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgm
           # dump verification: the XML reader and the software list of NES cartridges
           libpugixml-dev mame-data
           # the USB bridge emulated below libusb for the backend's tests
-          umockdev libumockdev-dev)
+          umockdev libumockdev-dev
+          # the package: its dependencies from the linked libraries, the icon's bitmaps, and the
+          # checks of the package, its menu entry and its metadata
+          dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream bash-completion)
 
 missing=()
 for p in "${packages[@]}"; do

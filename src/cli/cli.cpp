@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "cli/dialog_answers.h"
 #include "cli/outputs.h"
@@ -13,6 +14,7 @@
 #include "link/io.h"
 #include "platform/sys/interrupt.h"
 #include "platform/ui/terminal/terminal_backend.h"
+#include "startup/config.h"
 #include "state/settings.h"
 
 namespace cli {
@@ -162,6 +164,11 @@ const char* SignalName(int signal) {
     return "a signal";
 }
 
+// The commands that write into the output folders of the settings (or ask for files there).
+bool UsesOutputFolders(const Subcommand& s) {
+    return s.needs == Needs::Device || std::string_view(s.name).starts_with("split-");
+}
+
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
     OutputWatch watch;
@@ -180,6 +187,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.realTime = line.Flag("--real-time");
             if (!session.Connect(choice)) return kFailed;
         }
+        if (UsesOutputFolders(sub)) PrepareOutputFolders();
         WatchOutputs(watch, line);
         watch.Start();
         started = true;

@@ -68,7 +68,7 @@ bool Session::Open(const std::string& dir, std::string* error) {
 }
 
 bool Session::LoadCatalogue() {
-    const std::string path = Path_MAIN + kCatalogueName;
+    const std::string path = CatalogueFile();
     std::vector<CatalogueProblem> problems;
     sys::ReadStatus status = sys::ReadStatus::kOk;
     if (!BuildCatalogue(path, &problems, &status)) {
@@ -81,7 +81,11 @@ bool Session::LoadCatalogue() {
 }
 
 bool Session::Connect(const DeviceChoice& choice) {
-    sys::IniFile ini(Path_MAIN + kIniName);
+    // An installed copy's first start is set up as the desktop client's is; a device named on
+    // the command line is for this run only and sets up nothing.
+    const bool chosen = choice.forceUsb || choice.forceVirtual || !choice.cartridge.empty();
+    if (!chosen) FirstStartOnVirtualConsole();
+    sys::IniFile ini(SettingsFile());
     vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
     const bool useVirtual =
         !choice.forceUsb && (choice.forceVirtual || !choice.cartridge.empty() || config.enabled);

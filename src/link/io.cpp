@@ -10,6 +10,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/interrupt.h"
+#include "state/program_files.h"
 #include "state/settings.h"
 
 using namespace link_values;
@@ -260,8 +261,21 @@ int WriteCommand(int command, int addressLow, int addressHigh, int parameter, in
     return 1;
 }
 
-int LoadPlugin(const std::string& file) {
+namespace {
+
+// The plugin file to upload. An installed copy with the default plugin folder (the user's own)
+// takes the package's plugin of that name when the user has none.
+std::string PluginFile(const std::string& file) {
     std::string path = Path_PLUG + file;
+    if (RunsInstalled() && Path_PLUG == UserDataFile(kPluginFolder) && !sys::FileExists(path))
+        return ShippedFile(std::string(kPluginFolder) + file);
+    return path;
+}
+
+}  // namespace
+
+int LoadPlugin(const std::string& file) {
+    std::string path = PluginFile(file);
     // Only a regular file is a plugin: a directory (a blank file name names the plugin directory
     // itself) or a device would open and send zeros or block.
     File f(sys::IsRegularFile(path) ? fopen(path.c_str(), "rb") : nullptr);

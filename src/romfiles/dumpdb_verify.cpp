@@ -14,6 +14,7 @@
 #include "platform/sys/path.h"
 #include "romfiles/dumpdb_crc.h"
 #include "romfiles/formats.h"
+#include "state/program_files.h"
 #include "state/settings.h"
 
 int VerifyEnabled = -1;
@@ -468,7 +469,7 @@ bool ReadNesImage(const std::string& bytes, Dumped* out, std::string* problem) {
 namespace {
 
 std::string CachePath() {
-    return Path_MAIN.empty() ? std::string() : Path_MAIN + kDumpDatabaseCache;
+    return CacheFile(kDumpDatabaseCache);
 }
 
 // The database, or null with the one line that says why it cannot be used.

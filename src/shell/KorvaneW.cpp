@@ -79,6 +79,7 @@ const CommandRow* Find(int control) {
 void RunCommand(const CommandRow& row) {
     if (!row.run) return;
     BusyScope busy;
+    PrepareOutputFolders();
     if (row.reinitLink) InitPort();
     row.run();
     if (row.control == kReconnect) EnableMenus(topHWnd);

@@ -102,7 +102,7 @@ DialogTemplate MakeTemplate() {
 }
 
 std::string IniPath() {
-    return Path_MAIN + kIniName;
+    return SettingsFile();
 }
 
 // A BIOS version typed by the user: 0-255, or -1 when it is not such a number.
@@ -160,6 +160,7 @@ bool Store(Window w) {
     if (row >= 0 && row < static_cast<int>(choices.size()) &&
         (ini.Has(vcon::kSection, "Writable") || !choices[static_cast<size_t>(row)].empty()))
         ini.SetString(vcon::kSection, "Writable", choices[static_cast<size_t>(row)]);
+    PrepareSettingsFolder();
     if (!ini.Save())
         MessageBox(w, "Unable to save the virtual console settings to " + ini.Path() + "!",
                    "USB Korvane - Options", BoxKind::Error);

@@ -8,12 +8,14 @@
 #include "link/io.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
 #include "romfiles/dumpdb_verify.h"
 #include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
+#include "state/program_files.h"
 #include "state/settings.h"
 
 namespace {
@@ -41,8 +43,21 @@ struct IntSetting {
 const IntSetting kIntSettings[] = {
     {"SaveCRC", &SaveCRC}, {"SaveFiles", &SaveFiles}, {"MakeUnif", &MakeUnif}};
 
+// Where the package's data folder lies as seen from the program's folder.
+#ifndef KORVANE_PACKAGE_DATA_FROM_PROGRAM
+#define KORVANE_PACKAGE_DATA_FROM_PROGRAM "../share/korvane"
+#endif
+const sys::FolderNames kFolderNames{"korvane", "USB Korvane", KORVANE_PACKAGE_DATA_FROM_PROGRAM};
+
 std::string IniPath() {
-    return Path_MAIN + kIniName;
+    return SettingsFile();
+}
+
+// The default of a path setting: in an installed copy the plugins the user adds go to the user's
+// data folder (those the package ships are found beside them, see LoadPlugin).
+std::string PathDefault(const PathSetting& s) {
+    if (RunsInstalled() && s.value == &Path_PLUG) return UserDataFile(kPluginFolder);
+    return s.fallback;
 }
 
 // Why a file that is there could not be taken, naming it; empty for a missing file.
@@ -96,9 +111,37 @@ std::string& _relpath(std::string& path, const std::string& base) {
     return _relpath(path, base, sys::NativeStyle());
 }
 
+std::string SettingsFile() {
+    return SettingsFolder() + kIniName;
+}
+
+void PrepareSettingsFolder() {
+    if (RunsInstalled()) sys::MakeFolders(SettingsFolder(), sys::kPrivateFolder);
+}
+
+std::string CatalogueFile() {
+    return ShippedFile(kCatalogueName);
+}
+
+void PrepareOutputFolders() {
+    if (!RunsInstalled()) return;
+    const std::string& own = sys::CurrentFolders().documents;
+    for (const PathSetting& s : kPathSettings) {
+        if (s.value == &Path_PLUG) continue;
+        if (sys::PathStartsWith(*s.value, own, sys::NativeStyle())) sys::MakeFolders(*s.value);
+    }
+}
+
+// In an installed copy Path_MAIN is the user's own folder for the client, from which the relative
+// settings count; everything else of the program directory lies in the folders of
+// state/program_files.h.
 void GetProgPath() {
     const sys::PathStyle& style = sys::NativeStyle();
-    Path_MAIN = sys::DirectoryOf(sys::ProgramFile(), style);
+    const std::string program = sys::DirectoryOf(sys::ProgramFile(), style);
+    const sys::Folders folders =
+        sys::ChooseFolders(program, kIniName, kFolderNames, sys::ReadUserDirectories());
+    sys::SetCurrentFolders(folders);
+    Path_MAIN = folders.documents;
 }
 
 void GetConfig() {
@@ -111,7 +154,7 @@ void GetConfig() {
                        kShellCaption, ui::BoxKind::Warning);
     for (const IntSetting& s : kIntSettings) *s.value = ini.GetInt(kIniSection, s.key, 0);
     for (const PathSetting& s : kPathSettings)
-        *s.value = ini.GetString(kIniSection, s.key, s.fallback, kPathMax);
+        *s.value = ini.GetString(kIniSection, s.key, PathDefault(s), kPathMax);
     for (const PathSetting& s : kPathSettings) {
         *s.value = sys::FullPath(*s.value, Path_MAIN, sys::NativeStyle());
         addSlash(*s.value);
@@ -131,6 +174,7 @@ bool WriteConfig() {
     }
     WriteVerifySettings(ini);
     WriteDumpSettings(ini);
+    PrepareSettingsFolder();
     if (ini.Save()) return true;
     ui::MessageBox(topHWnd,
                    "Unable to save the settings to " + ini.Path() +
@@ -167,7 +211,7 @@ int Startup() {
     GetProgPath();
     GetConfig();
 
-    std::string catalogue = Path_MAIN + kCatalogueName;
+    std::string catalogue = CatalogueFile();
     std::vector<CatalogueProblem> problems;
     sys::ReadStatus status = sys::ReadStatus::kOk;
     if (!BuildCatalogue(catalogue, &problems, &status)) {

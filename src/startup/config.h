@@ -8,12 +8,23 @@
 
 struct CatalogueProblem;
 
-// The settings file in the program directory.
+// The settings file: in the program directory, or in the user's configuration folder when the
+// client runs installed.
 inline constexpr const char* kIniName = "USB Korvane.ini";
 inline constexpr const char* kIniSection = "USB Korvane";
 inline constexpr const char* kCatalogueName = "mappers.dat";
 // Longest path value kept from the settings file.
 inline constexpr size_t kPathMax = 259;
+
+// The settings file of this run (see state/program_files.h for where it lies).
+std::string SettingsFile();
+// Creates the settings folder of an installed copy, so that the file can be written.
+void PrepareSettingsFolder();
+// The plugin list: the user's own mappers.dat, else the one shipped with the package.
+std::string CatalogueFile();
+// Before a command runs: creates the missing output folders of an installed copy that lie in the
+// user's folder for the client (the defaults do), so that they appear only once they are used.
+void PrepareOutputFolders();
 
 int Startup();
 void Shutdown();

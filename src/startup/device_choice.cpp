@@ -1,8 +1,11 @@
 #include "startup/device_choice.h"
 
 #include "platform/bridge/bridge.h"
+#include "platform/sys/files.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/profile.h"
 #include "startup/config.h"
+#include "state/program_files.h"
 #include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
@@ -13,7 +16,32 @@ HardwareDriverFactory g_factory = nullptr;
 bridge::Driver* g_override = nullptr;
 std::unique_ptr<bridge::Driver> g_hardware;
 std::unique_ptr<vcon::Console> g_virtual;
+// The USB id of the console's bridge.
+constexpr unsigned kBridgeVendor = 0x0403;
+constexpr unsigned kBridgeProduct = 0x6010;
+
 }  // namespace
+
+bool FirstStartOnVirtualConsole() {
+    if (!RunsInstalled()) return false;
+    const std::string file = SettingsFile();
+    if (sys::FileExists(file) || sys::UsbDeviceAttached(kBridgeVendor, kBridgeProduct))
+        return false;
+    PrepareSettingsFolder();
+    sys::IniFile ini(file);
+    ini.SetInt(vcon::kSection, "Enabled", 1);
+    ini.SetString(vcon::kSection, "Cartridge", ShippedFile("demo.nes"));
+    ini.SetInt(vcon::kSection, "BiosVersion", 4);
+    if (!ini.Save()) return false;
+    ui::MessageBox(topHWnd,
+                   "No USB Korvane is connected, so this first start uses the built-in virtual "
+                   "console with the demo cartridge.\nTo use the USB device, untick \"Use the "
+                   "virtual console instead of the USB device\" in Options and press Reconnect "
+                   "USB.\nThe settings are kept in " +
+                       file,
+                   "USB Korvane", ui::BoxKind::Information);
+    return true;
+}
 
 void SetHardwareDriverFactory(HardwareDriverFactory factory) {
     g_factory = factory;
@@ -28,7 +56,8 @@ void SelectDriver() {
         bridge::SetDriver(g_override);
         return;
     }
-    sys::IniFile ini(Path_MAIN + kIniName);
+    FirstStartOnVirtualConsole();
+    sys::IniFile ini(SettingsFile());
     vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
     if (config.enabled) {
         // A console that is already running keeps its state across a reconnect.

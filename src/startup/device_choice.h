@@ -15,7 +15,11 @@ using HardwareDriverFactory = std::unique_ptr<bridge::Driver> (*)();
 void SetHardwareDriverFactory(HardwareDriverFactory factory);
 // Tests put a console of their own in place of whatever the settings choose (not owned).
 void SetDriverOverride(bridge::Driver* driver);
-// Chooses from the "Virtual Console" section of the settings file in Path_MAIN and installs the
+// An installed copy started for the first time (no settings file yet) with no bridge attached
+// is set up for the virtual console with the demo cartridge the package ships; the new settings
+// file keeps that choice and the user is told once. False when nothing was set up.
+bool FirstStartOnVirtualConsole();
+// Chooses from the "Virtual Console" section of the settings file and installs the
 // driver for the link.
 void SelectDriver();
 // The virtual console that SelectDriver made, or null.
