@@ -221,6 +221,8 @@ void Console::SetPower(bool on) {
 }
 
 void Console::SetLine(bool rts, bool level) {
+    // What the device did up to now happened before the line changed (a reset cuts it short).
+    Advance(sys::NowUs());
     if (rts) {
         rts_ = level;  // the mode is taken at the end of the next reset
         return;

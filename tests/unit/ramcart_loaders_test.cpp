@@ -769,6 +769,15 @@ TEST(RamCartLoaders, ImagesShorterThanWhatIsSent) {
          "Image too short: game.nes holds 32868 bytes after its header, its header announces "
          "40960!",
          0},
+        {"Ketra: 32K+16K cut short, the header's whole size named",
+         kKetra,
+         "ram-nrom",
+         {0, 2, 2},
+         32 * 1024 + 100,
+         0,
+         "Image too short: game.nes holds 32868 bytes after its header, its header announces "
+         "49152!",
+         0},
         {"Ketra: only the CHR it sends",
          kKetra,
          "ram-nrom",

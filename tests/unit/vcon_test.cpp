@@ -324,6 +324,48 @@ TEST(VirtualConsole, BiosFramesAndResets) {
 
 namespace {
 
+// A device program that takes a byte every 10 ms, as a plugin that paces its input does.
+int g_pacedBytes = 0;
+
+vcon::DeviceTask Paced(vcon::Console& c) {
+    vcon::Device& d = c.AsDevice();
+    for (;;) {
+        co_await d.Receive();
+        ++g_pacedBytes;
+        co_await d.Delay(10'000);
+    }
+}
+
+}  // namespace
+
+// The reset that ends a program comes after what the program did until then: the device catches
+// up on the line call itself, however long the host waited without calling the driver.
+TEST(VirtualConsole, AResetComesAfterWhatTheDeviceDidUntilThen) {
+    struct Case {
+        unsigned waitMs;  // between the last write and the reset
+        int taken;
+    } cases[] = {{0, 1}, {205, 21}, {500, 40}};
+    vcon::RegisterProgram("paced_reader", Paced);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        Harness h;
+        h.WritePlugin("paced.bin", "paced_reader");
+        ASSERT_EQ(OpenPort(), 1);
+        ResetNES(0);
+        ASSERT_EQ(LoadPlugin("paced.bin"), 1);
+        ASSERT_EQ(RunCode(), 1);
+        g_pacedBytes = 0;
+        const std::vector<uint8_t> frames(40, 0x55);
+        ASSERT_EQ(WriteBlock(frames.data(), static_cast<int>(frames.size())), 1);
+        sys::Sleep(c.waitMs);
+        ASSERT_EQ(bridge::ClrDtr(ftHandleB), bridge::kOk);
+        EXPECT_EQ(h.console().CurrentMode(), vcon::Mode::Held);
+        EXPECT_EQ(g_pacedBytes, c.taken);
+    }
+}
+
+namespace {
+
 // The cost model's probe: each byte from the host asks for `g_probeBytes` bytes 0, 1, 2, ...,
 // sent as fast as the device goes.
 size_t g_probeBytes = 0;
