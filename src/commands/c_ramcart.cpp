@@ -233,10 +233,13 @@ int RunLoader(const Loader& loader, const std::string& plugin) {
     const Plan plan = loader.plan(header);
     if (RunChecks(plan, image, header) == Outcome::Stop) return 0;
     if (loader.mirroringPrompt) {
-        ui::MessageBox(topHWnd,
-                       header.Vertical() ? "Please set your cartridge to VERTICAL mirroring."
-                                         : "Please set your cartridge to HORIZONTAL mirroring.",
+        const char* position = header.Vertical() ? "VERTICAL" : "HORIZONTAL";
+        ui::MessageBox(topHWnd, Format("Please set your cartridge to %s mirroring.", position),
                        kCaption, ui::BoxKind::Plain);
+        // The box's OK is the user's word that the switch is set; a simulated cartridge takes
+        // that position itself.
+        if (SetCartridgeMirroring(header.Vertical()))
+            StatusText("Virtual console: the cartridge's mirroring switch is set to %s.", position);
     }
 
     StatusText("Resetting USB Korvane...");

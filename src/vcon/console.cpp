@@ -6,6 +6,7 @@
 #include "vcon/debugger.h"
 #include "vcon/nsf_player.h"
 #include "vcon/tallisk_program.h"
+#include "vcon/writable_cartridge.h"
 
 namespace vcon {
 
@@ -84,6 +85,10 @@ class Console::VChannel : public bridge::Channel {
     bridge::Status ClrRts() override { return Line(Record::ClrRts, Call::ClrRts, true, false); }
     bridge::Status SetDtr() override { return Line(Record::SetDtr, Call::SetDtr, false, true); }
     bridge::Status ClrDtr() override { return Line(Record::ClrDtr, Call::ClrDtr, false, false); }
+    bridge::Status SetCartridgeMirroring(bool vertical) override {
+        c_.CountCall();
+        return c_.SetMirroringSwitch(vertical) ? bridge::kOk : bridge::kNotSupported;
+    }
 
   private:
     bridge::Status Line(Record::Kind kind, Call call, bool rts, bool level) {
@@ -125,6 +130,15 @@ void Console::InsertCartridge(std::unique_ptr<Cartridge> cartridge) {
     cart_ = std::move(cartridge);
     cartNote_.clear();
     cartPath_.clear();
+}
+
+bool Console::SetMirroringSwitch(bool vertical) {
+    WritableBoard* board = WritableIn(*this);
+    if (!board) return false;
+    board->mirroring = vertical ? Mirroring::Vertical : Mirroring::Horizontal;
+    // The slot's cartridge shows the new position at once, as the wired board would.
+    board->PresentIn(*this, board->Shape());
+    return true;
 }
 
 Console::~Console() {

@@ -10,6 +10,7 @@
 #include "startup/device_choice.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
+#include "vcon/writable_cartridge.h"
 
 using harness::Box;
 using harness::Harness;
@@ -320,6 +321,26 @@ TEST(VirtualConsole, BiosFramesAndResets) {
     EXPECT_EQ(
         h.Boxes(),
         (std::vector<Box>{{"InitPort", "NES is OFF - turn on then hit OK", ui::BoxKind::Error}}));
+}
+
+// The switch a loader asks the user to set: the simulated console sets it on a writable board and
+// the slot shows it at once; a cartridge of ROMs, or none, has no switch.
+TEST(VirtualConsole, OnlyAWritableCartridgeHasAMirroringSwitch) {
+    Harness h;
+    ASSERT_EQ(OpenPort(), 1);
+    h.console().InsertCartridge(nullptr);
+    EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, true), bridge::kNotSupported);
+    h.console().InsertCartridge(Load(Image(0, 2, 1)));
+    EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, true), bridge::kNotSupported);
+    EXPECT_EQ(h.console().Cart()->HeaderMirroring(), vcon::Mirroring::Horizontal);
+    std::string error;
+    h.console().InsertCartridge(vcon::MakeSlotCartridge("ram-nrom", &error));
+    for (bool vertical : {true, false}) {
+        EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, vertical), bridge::kOk);
+        EXPECT_EQ(h.console().Cart()->HeaderMirroring(),
+                  vertical ? vcon::Mirroring::Vertical : vcon::Mirroring::Horizontal);
+    }
+    EXPECT_TRUE(h.console().HostBytes().empty());
 }
 
 namespace {
