@@ -100,7 +100,8 @@ bool Session::Connect(const DeviceChoice& choice) {
         }
         if (!config.writable.empty()) {
             std::string error;
-            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error)) {
+            if (auto cart =
+                    vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory)) {
                 console->InsertCartridge(std::move(cart));
             } else {
                 ui::MessageBox(

@@ -52,7 +52,7 @@ void SelectDriver() {
         // loaded into it.
         if (!config.writable.empty() && vcon::SlotChoiceOf(*g_virtual) != config.writable) {
             std::string error;
-            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error))
+            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory))
                 g_virtual->InsertCartridge(std::move(cart));
             else
                 ui::MessageBox(

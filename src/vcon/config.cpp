@@ -13,6 +13,7 @@ Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) 
     std::string cart = ini.GetString(kSection, "Cartridge", "", 1023);
     if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
     c.writable = ini.GetString(kSection, "Writable", "", 63);
+    c.saveDirectory = programDirectory;
     return c;
 }
 

@@ -17,6 +17,9 @@ struct Config {
     // A writable cartridge in the slot instead of the image: "ram-nrom", "ram-cnrom",
     // "flash-unrom", "flash-4m" or "gar"; "" for the image.
     std::string writable;
+    // Where a writable cartridge keeps its contents between runs ("" for nowhere): the program
+    // folder, like the other files the client writes for itself.
+    std::string saveDirectory;
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

@@ -13,8 +13,8 @@
 #include "harness.h"
 #include "link/io.h"
 #include "romfiles/file_tools.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/catalogue.h"
 #include "state/crc32.h"
 #include "state/settings.h"
@@ -427,6 +427,49 @@ TEST(CliConsole, CommandsGiveTheLinesAndFilesOfTheGuiCommands) {
             ASSERT_TRUE(gui.h.Exists(file)) << file;
             EXPECT_TRUE(dir.Read(file) == gui.h.ReadFile(file)) << file;
             EXPECT_TRUE(Has(r.out, "Wrote " + dir.PathOf(file) + "\n")) << r.out;
+        }
+    }
+}
+
+// Each run starts a new virtual console, but a writable cartridge keeps what was loaded into it
+// in a file of the program folder: a later run dumps the game back, a deleted file gives a blank
+// cartridge, and a file that is no saved cartridge is taken as blank too.
+TEST(CliConsole, AWritableCartridgeKeepsItsGameBetweenRuns) {
+    struct Case {
+        const char* kind;
+        const char* loader;
+        const char* rom;
+        const char* dumper;
+        char blank;  // what an empty cartridge reads as
+    } cases[] = {
+        {"ram-nrom", "Ketra", "vaus-test.nes", "NES-NROM", '\0'},
+        {"flash-unrom", "Pellan", "uorom-template.nes", "NES-UNROM", '\xFF'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ProgramDir dir;
+        dir.WriteIni(std::string("[Virtual Console]\nEnabled=1\nWritable=") + c.kind + "\n");
+        const std::string rom = ReadFile(Rom(c.rom));
+        const std::string save = std::string("virtual-") + c.kind + ".sav";
+        Result load = RunIn(dir, {"ramcart", Rom(c.rom), "--plugin", c.loader, "--time", "0"});
+        ASSERT_EQ(load.code, 0) << load.out << load.err;
+        ASSERT_TRUE(dir.Exists(save));
+
+        Result dump = RunIn(dir, {"dump", "--plugin", c.dumper, "--name", "back"});
+        ASSERT_EQ(dump.code, 0) << dump.out << dump.err;
+        const std::string back = dir.Read("Finished/back.nes");
+        EXPECT_TRUE(back.substr(0, 16) == rom.substr(0, 16)) << "header, byte 6 the mirroring";
+        EXPECT_TRUE(back.substr(16, 16384) == rom.substr(16, 16384)) << "the game's PRG";
+
+        for (const std::string& content : {std::string(), std::string("KVSLOT\x1A\x01\x08ram")}) {
+            if (content.empty())
+                std::filesystem::remove(dir.PathOf(save));
+            else
+                dir.Write(save, content);
+            Result blank = RunIn(dir, {"dump", "--plugin", c.dumper, "--name", "blank"});
+            ASSERT_EQ(blank.code, 0) << blank.out << blank.err;
+            const std::string prg = dir.Read("Finished/blank.nes").substr(16, 16384);
+            EXPECT_EQ(prg, std::string(16384, c.blank));
         }
     }
 }
