@@ -144,6 +144,14 @@ TEST(WritableCartridgeSave, ThePathIsReadWithoutWaitingAndReplacedWithoutFollowi
         auto cart = vcon::MakeSlotCartridge("ram-nrom", &error, h.Dir());
         ASSERT_NE(cart, nullptr);
         EXPECT_TRUE(cart->Prg() == std::vector<uint8_t>(32 * 1024, 0));
+        // A directory cannot be replaced and stays; a FIFO is replaced by the file without
+        // being opened. No temporary file is left either way.
+        const bool directory = std::string(what) == "directory";
+        const size_t before = FilesIn(h.Dir()).size();
+        EXPECT_EQ(vcon::SaveBoard(*cart->writable, file), !directory);
+        EXPECT_EQ(FilesIn(h.Dir()).size(), before);
+        EXPECT_EQ(std::filesystem::is_directory(file), directory);
+        EXPECT_EQ(std::filesystem::is_regular_file(file), !directory);
     }
     std::filesystem::remove_all(file);
     h.WriteFile("victim.txt", "keep me");
