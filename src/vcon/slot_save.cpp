@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kMagic{"KVSLOT\x1A\x01", 8};
 // Room for the largest board (4 MiB of flash) and everything around it.
 constexpr size_t kMaxFileBytes = 4096 * 1024 + 256 * 1024 + 1024;
+constexpr std::string_view kGarName = "gar";
 // The largest mapper number an image header can carry.
 constexpr uint64_t kMaxMapper = 4095;
 
@@ -104,6 +105,30 @@ bool RestoreBoard(WritableBoard* board, const std::string& path) {
     std::string data;
     if (sys::ReadRegularFile(path, kMaxFileBytes, &data) != sys::ReadStatus::kOk) return false;
     return DecodeBoard(data, board);
+}
+
+bool SaveGarRam(const std::vector<uint8_t>& ram, const std::string& path) {
+    std::string out(kMagic);
+    Put(out, kGarName.size(), 1);
+    out += kGarName;
+    Put(out, ram.size(), 4);
+    out.append(ram.begin(), ram.end());
+    return sys::ReplaceFileContents(path, out);
+}
+
+bool RestoreGarRam(std::vector<uint8_t>* ram, const std::string& path) {
+    std::string data;
+    if (sys::ReadRegularFile(path, kMaxFileBytes, &data) != sys::ReadStatus::kOk) return false;
+    Reader in(data);
+    std::string_view magic, name;
+    uint64_t nameLength = 0;
+    std::vector<uint8_t> memory;
+    if (!in.Bytes(kMagic.size(), &magic) || magic != kMagic || !in.Number(1, &nameLength) ||
+        !in.Bytes(nameLength, &name) || name != kGarName || !in.Memory(ram->size(), &memory) ||
+        !in.AtEnd())
+        return false;
+    *ram = std::move(memory);
+    return true;
 }
 
 }  // namespace vcon

@@ -81,7 +81,14 @@ std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::strin
                                              const std::string& saveDirectory) {
     error->clear();
     if (choice.empty()) return nullptr;
-    if (choice == kGar) return Cartridge::GameActionReplay();
+    if (choice == kGar) {
+        std::unique_ptr<Cartridge> gar = Cartridge::GameActionReplay();
+        if (!saveDirectory.empty()) {
+            gar->garSaveFile = SlotSavePath(saveDirectory, choice);
+            RestoreGarRam(&gar->GarRam(), gar->garSaveFile);
+        }
+        return gar;
+    }
     for (const KindRow& row : kKinds) {
         if (choice != row.name) continue;
         auto board = std::make_shared<WritableBoard>(row.kind);

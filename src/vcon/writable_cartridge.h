@@ -31,8 +31,9 @@ std::vector<std::string> SlotChoices();
 std::string SlotChoiceLabel(std::string_view choice);
 // The cartridge a writable choice puts into the slot ("ram-nrom", ..., "gar"). Null with `error`
 // set for a name that is no such choice; null without error for "". With a `saveDirectory`, a
-// RAM or flash board comes back with what its file there kept (blank when the file is missing or
-// unreadable), and every load into it is written back to that file.
+// RAM or flash board (or the Game Action Replay's RAM) comes back with what its file there kept
+// (blank when the file is missing or unreadable), and every load into it is written back to that
+// file.
 std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::string* error,
                                              const std::string& saveDirectory = {});
 // The choice the slot holds now: a writable kind's name, "gar", or "" for an image or nothing.

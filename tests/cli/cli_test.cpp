@@ -474,6 +474,19 @@ TEST(CliConsole, AWritableCartridgeKeepsItsGameBetweenRuns) {
     }
 }
 
+// The Game Action Replay's RAM, uploaded in one run, is what a later run downloads.
+TEST(CliConsole, TheGameActionReplaysRamLastsBetweenRuns) {
+    ProgramDir dir;
+    dir.WriteIni("[Virtual Console]\nEnabled=1\nWritable=gar\n");
+    const std::string code = Pattern(2048, 9);
+    dir.Write("Plugdone/gar.bin", code);
+    Result up = RunIn(dir, {"fix-gar", "--upload", "Plugdone/gar.bin"});
+    ASSERT_EQ(up.code, 0) << up.out << up.err;
+    Result down = RunIn(dir, {"fix-gar", "--download", "gar_d.bin"});
+    ASSERT_EQ(down.code, 0) << down.out << down.err;
+    EXPECT_TRUE(dir.Read("gar_d.bin") == code);
+}
+
 TEST(CliConsole, TheSettingsChooseTheDeviceAndUsbOverridesThem) {
     ProgramDir dir;
     dir.WriteIni("[Virtual Console]\nEnabled=1\nVersionText=Test BIOS 4.2\n");
