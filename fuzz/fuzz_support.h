@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/bridge/driver.h"
 
 #include "harness.h"
 
@@ -26,6 +30,34 @@ std::string ReadBytes(const std::string& path);
 inline std::string_view AsText(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
+
+// A device that answers with the fuzzer's bytes: whatever the host sends is taken, every read on
+// channel A gets the next of `replies` (a read past their end times out at once), and the
+// console is always powered. Installed for the link of one harness by `Answer`.
+class ReplyDevice : public bridge::Driver {
+  public:
+    explicit ReplyDevice(std::string_view replies) : replies_(replies) {}
+    bridge::Status Open(std::string_view description,
+                        std::unique_ptr<bridge::Channel>* channel) override;
+    // The link of the harness talks to this device from now on (the port is opened).
+    void Answer(harness::Harness& h);
+    size_t Left() const { return replies_.size(); }
+
+  private:
+    class Channel;
+    std::string_view replies_;
+};
+
+// Runs the dialog of `resource` when it opens: clicks the controls `clicks` names (each byte picks
+// one of `ids`, until the dialog ends), then `last` unless that ended it. `prepare` runs before
+// each click with the control's id, to queue what that click will ask (a file, an OK).
+void ClickInDialog(harness::Harness& h, int resource, std::string_view clicks,
+                   const std::vector<int>& ids, int last,
+                   const std::function<void(harness::Harness&, int id)>& prepare = {});
+
+// Splits an input into a script for the user (its first byte, modulo `limit`, gives the length)
+// and the rest.
+std::pair<std::string_view, std::string_view> SplitScript(std::string_view input, size_t limit);
 
 // With KORVANE_FUZZ_TRANSCRIPT set in the environment, prints what the user saw (boxes and status
 // lines) to stderr: for looking into an input that crashed, with the target run on that input.

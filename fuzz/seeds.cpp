@@ -160,5 +160,55 @@ int main(int argc, char** argv) {
     Seed("plugin", "short.bin", Bytes(100, 0x4C));
     SeedFrom("plugin", set / "Plugdone" / "dump_cnrom.bin");
     SeedFrom("plugin", set / "Plugdone" / "clear.bin");
+    // The debugger's answers after one click (step): the registers (A X Y P S, PC, breakpoint,
+    // cycles, status), then disassembly lines (length, bytes, end byte 0) and memory.
+    const Bytes regs = {0x05, 0x00, 0x00, 0x24, 0xFD, 0x00, 0xC0, 0x00, 0x00, 0x07, 0x00, 0x00};
+    Seed("vorpex", "start", Bytes{0} + regs + Fill(600, 0xEA));
+    Seed("vorpex", "step-and-run",
+         Bytes{2, 0, 1} + regs + Fill(200, 0xEA) + regs + Bytes{2} + Fill(400, 0xEA));
+    Seed("vorpex", "bad-lengths",
+         Bytes{1, 0} + regs + Bytes{4, 0xA9, 0x05, 0x00, 0x00, 7, 1, 0} + Fill(300));
+    // Tallisk: clicks (read, bank info on, dump), then the plugin's answers.
+    Seed("tallisk", "read-banks-dump",
+         Bytes{3, 0, 7, 10} + Fill(64) + Fill(4096 + 320, 3) + Fill(2048, 9));
+    Seed("tallisk", "receive", Bytes{1, 11} + Bytes{0x00, 0x04} + Fill(1024, 1));
+    // RAM Cart: the loader, then what its plugin answers (erase count, progress, result).
+    Seed("loader_result", "ketra", Bytes{0});
+    Seed("loader_result", "pellan-ok", Bytes{2, 64} + Fill(64) + Bytes{0});
+    Seed("loader_result", "trelliq-fails", Bytes{4, 64} + Fill(64) + Bytes{1});
+    Seed("loader_result", "nollet", Bytes{6, 0, 0});
+    Seed("loader_result", "erase-cut-short", Bytes{3, 200} + Fill(10));
+    Seed("gar_download", "whole", Fill(2048, 0x11));
+    Seed("gar_download", "cut-short", Fill(1000, 0x22));
+
+    // NSF: the 128-byte header (songs, addresses, texts, speeds, banks), then the code.
+    Bytes nsf = Text("NESM\x1A") + Bytes{1, 3, 1, 0x00, 0x80, 0x00, 0x80, 0x03, 0x80};
+    auto field = [](const std::string& text) {
+        Bytes b = Text(text);
+        b.resize(32, 0);
+        return b;
+    };
+    nsf = nsf + field("A tune") + field("Someone") + field("2026 Nobody") + Bytes{0x1A, 0x41} +
+          Bytes{0, 1, 2, 3, 0, 0, 0, 0} + Bytes{0x20, 0x4E, 0, 0, 0, 0, 0, 0};
+    Seed("nsf", "three-songs.nsf", nsf + Bytes{0x60, 0xEA, 0xEA, 0x60} + Fill(200));
+    Seed("nsf", "no-songs.nsf", Text("NESM\x1A") + Bytes{1, 0, 0} + Bytes(120, 0));
+    Seed("nsf", "short.nsf", Text("NESM\x1A") + Bytes{1, 5});
+    Seed("regdump", "nes.txt",
+         Bytes{0} + Text("Write:  4015:0F\nFrame 1\nWrite:  4008:F8\n  Write: 4010:80\nFrame 2\n"));
+    Seed("regdump", "vrc7.txt", Bytes{1} + Text("9030  A5\n9010  20\n\n9030  05\nxx\n9010 1F\n"));
+    Seed("vrc7_instruments", "set.bin", Bytes{3, 0, 2, 1} + Fill(128, 0x31));
+    Seed("vrc7_instruments", "short.bin", Bytes{1, 2} + Fill(40));
+    Seed("vrc7_instruments", "long.bin", Bytes{0} + Fill(200, 0x70));
+
+    // A saved RAM cartridge (NROM wiring): magic, name, mirroring, shape, then 256 KiB PRG and
+    // 128 KiB CHR memory.
+    const std::string kind = "ram-nrom";
+    Bytes saved = Text("KVSLOT\x1A\x01") + Bytes{static_cast<uint8_t>(kind.size())} + Text(kind) +
+                  Bytes{1, 0, 0} + Le32(32 * 1024) + Le32(8 * 1024);
+    saved = saved + Le32(256 * 1024) + Fill(256 * 1024) + Le32(128 * 1024) + Fill(128 * 1024, 9);
+    Seed("slot_save", "ram-nrom.sav", saved);
+    Seed("slot_save", "header-only.sav",
+         Text("KVSLOT\x1A\x01") + Bytes{11} + Text("flash-unrom") + Bytes{0, 2, 0} + Le32(0) +
+             Le32(0) + Le32(256 * 1024));
     return g_ok ? 0 : 1;
 }

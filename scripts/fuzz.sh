@@ -44,7 +44,8 @@ cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target fuzz_all
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(catalogue ini split_nes split_unif plugin cartridge disasm dump_stream dumpdb)
+    targets=(catalogue ini split_nes split_unif plugin cartridge disasm dump_stream dumpdb vorpex
+        tallisk loader_result gar_download nsf regdump vrc7_instruments slot_save)
 fi
 
 out="$build/fuzz"
@@ -62,8 +63,9 @@ for t in "${targets[@]}"; do
     cp -R "$out/corpus/$t/." "$scratch/$t/"
     # The longest input: room beyond the largest seed (libFuzzer grows towards it).
     case "$t" in
-        split_nes | cartridge) max_len=32768 ;;
-        dump_stream) max_len=8192 ;;
+        split_nes | cartridge | tallisk | vorpex) max_len=32768 ;;
+        dump_stream | gar_download | loader_result) max_len=8192 ;;
+        slot_save) max_len=400000 ;;
         *) max_len=4096 ;;
     esac
     log="$out/logs/$t.log"

@@ -27,6 +27,9 @@ class CountingChannel : public bridge::Channel {
     bridge::Status ClrRts() override { return inner_->ClrRts(); }
     bridge::Status SetDtr() override { return inner_->SetDtr(); }
     bridge::Status ClrDtr() override { return inner_->ClrDtr(); }
+    bridge::Status SetCartridgeMirroring(bool vertical) override {
+        return inner_->SetCartridgeMirroring(vertical);
+    }
 
   private:
     std::unique_ptr<bridge::Channel> inner_;

@@ -85,8 +85,7 @@ bool Session::Connect(const DeviceChoice& choice) {
     // the command line is for this run only and sets up nothing.
     const bool chosen = choice.forceUsb || choice.forceVirtual || !choice.cartridge.empty();
     if (!chosen) FirstStartOnVirtualConsole();
-    sys::IniFile ini(SettingsFile());
-    vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
+    vcon::Config config = ReadVirtualConsoleConfig();
     const bool useVirtual =
         !choice.forceUsb && (choice.forceVirtual || !choice.cartridge.empty() || config.enabled);
     if (useVirtual) {
@@ -104,7 +103,8 @@ bool Session::Connect(const DeviceChoice& choice) {
         }
         if (!config.writable.empty()) {
             std::string error;
-            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error)) {
+            if (auto cart =
+                    vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory)) {
                 console->InsertCartridge(std::move(cart));
             } else {
                 ui::MessageBox(

@@ -87,16 +87,23 @@ Needs NeedsOf(const Plan& plan) {
 
 enum class Outcome { Go, Stop };
 
+long AnnouncedBytes(const Header& header) {
+    return 16384L * header.PrgBanks() + 8192L * header.ChrBanks();
+}
+
 // An image shorter than what is sent from it: refused when its header announces the missing
 // data; the fixed amounts of the flashers are filled with erased flash, and the user is told.
-Outcome CheckLength(const Plan& plan, const Image& image) {
+Outcome CheckLength(const Plan& plan, const Image& image, const Header& header) {
     const Needs needs = NeedsOf(plan);
     const long held = image.Length() - kHeaderBytes;
     if (image.Length() < needs.announced) {
+        // The user compares the file with its header, so the line gives the header's whole
+        // PRG and CHR, even where the loader sends only a part of them.
+        const long announced = std::max(AnnouncedBytes(header), needs.announced - kHeaderBytes);
         StatusText(
             "Image too short: %s holds %ld bytes after its header, its header announces "
             "%ld!",
-            image.Name().c_str(), held, needs.announced - kHeaderBytes);
+            image.Name().c_str(), held, announced);
         StatusOK();
         return Outcome::Stop;
     }
@@ -109,7 +116,7 @@ Outcome CheckLength(const Plan& plan, const Image& image) {
     return Outcome::Go;
 }
 
-Outcome RunChecks(const Plan& plan, const Image& image) {
+Outcome RunChecks(const Plan& plan, const Image& image, const Header& header) {
     for (const Check& check : plan.checks) {
         switch (check.kind) {
             case Check::Line:
@@ -127,7 +134,7 @@ Outcome RunChecks(const Plan& plan, const Image& image) {
                 }
                 break;
             case Check::Length:
-                if (CheckLength(plan, image) == Outcome::Stop) return Outcome::Stop;
+                if (CheckLength(plan, image, header) == Outcome::Stop) return Outcome::Stop;
                 break;
         }
     }
@@ -224,12 +231,15 @@ int RunLoader(const Loader& loader, const std::string& plugin) {
         return 0;
     }
     const Plan plan = loader.plan(header);
-    if (RunChecks(plan, image) == Outcome::Stop) return 0;
+    if (RunChecks(plan, image, header) == Outcome::Stop) return 0;
     if (loader.mirroringPrompt) {
-        ui::MessageBox(topHWnd,
-                       header.Vertical() ? "Please set your cartridge to VERTICAL mirroring."
-                                         : "Please set your cartridge to HORIZONTAL mirroring.",
+        const char* position = header.Vertical() ? "VERTICAL" : "HORIZONTAL";
+        ui::MessageBox(topHWnd, Format("Please set your cartridge to %s mirroring.", position),
                        kCaption, ui::BoxKind::Plain);
+        // The box's OK is the user's word that the switch is set; a simulated cartridge takes
+        // that position itself.
+        if (SetCartridgeMirroring(header.Vertical()))
+            StatusText("Virtual console: the cartridge's mirroring switch is set to %s.", position);
     }
 
     StatusText("Resetting USB Korvane...");

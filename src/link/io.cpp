@@ -311,3 +311,7 @@ int LoadPlugin(const std::string& file) {
 int RunCode() {
     return WriteCommand(0x7E, 0x00, 0x04, 0x00, 0xE7);
 }
+
+bool SetCartridgeMirroring(bool vertical) {
+    return bridge::SetCartridgeMirroring(ftHandleB, vertical) == bridge::kOk;
+}

@@ -30,6 +30,9 @@ int ReadByteReady();
 int WriteCommand(int command, int addressLow, int addressHigh, int parameter, int trailer);
 int LoadPlugin(const std::string& file);
 int RunCode();
+// Sets the cartridge's mirroring switch where the device can do that itself (a simulated
+// console); true when it did. Nothing is sent to a real console and no error is shown.
+bool SetCartridgeMirroring(bool vertical);
 
 namespace link_values {
 inline constexpr const char* kDescriptionA = "USB Korvane A";

@@ -51,14 +51,22 @@ void SetDriverOverride(bridge::Driver* driver) {
     g_override = driver;
 }
 
+vcon::Config ReadVirtualConsoleConfig() {
+    sys::IniFile ini(SettingsFile());
+    vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
+    config.saveDirectory = UserDataFolder();
+    if (!config.writable.empty() && RunsInstalled())
+        sys::MakeFolders(config.saveDirectory, sys::kPrivateFolder);
+    return config;
+}
+
 void SelectDriver() {
     if (g_override) {
         bridge::SetDriver(g_override);
         return;
     }
     FirstStartOnVirtualConsole();
-    sys::IniFile ini(SettingsFile());
-    vcon::Config config = vcon::ReadConfig(ini, Path_MAIN);
+    vcon::Config config = ReadVirtualConsoleConfig();
     if (config.enabled) {
         // A console that is already running keeps its state across a reconnect.
         if (!g_virtual) {
@@ -83,7 +91,7 @@ void SelectDriver() {
         // loaded into it.
         if (!config.writable.empty() && vcon::SlotChoiceOf(*g_virtual) != config.writable) {
             std::string error;
-            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error))
+            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory))
                 g_virtual->InsertCartridge(std::move(cart));
             else
                 ui::MessageBox(

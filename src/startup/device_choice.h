@@ -5,6 +5,8 @@
 
 #include "platform/bridge/driver.h"
 
+#include "vcon/config.h"
+
 namespace vcon {
 class Console;
 }
@@ -19,6 +21,9 @@ void SetDriverOverride(bridge::Driver* driver);
 // is set up for the virtual console with the demo cartridge the package ships; the new settings
 // file keeps that choice and the user is told once. False when nothing was set up.
 bool FirstStartOnVirtualConsole();
+// The virtual console's settings from the settings file, with the folder where its writable
+// cartridges keep what was loaded into them (the user's data folder, made when needed).
+vcon::Config ReadVirtualConsoleConfig();
 // Chooses from the "Virtual Console" section of the settings file and installs the
 // driver for the link.
 void SelectDriver();

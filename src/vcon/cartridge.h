@@ -51,6 +51,8 @@ class Cartridge {
     std::vector<uint8_t>& Wram() { return wram_; }            // empty without WRAM
     bool IsGameActionReplay() const { return !garRam_.empty(); }
     std::vector<uint8_t>& GarRam() { return garRam_; }  // 2 KiB; empty but for a GAR
+    // The file that keeps a Game Action Replay's RAM between runs; "" for none.
+    std::string garSaveFile;
 
     // The buses: CPU $4020-$FFFF, PPU $0000-$1FFF.
     uint8_t CpuRead(uint16_t address);

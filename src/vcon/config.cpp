@@ -14,6 +14,7 @@ Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) 
     if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
     c.writable = ini.GetString(kSection, "Writable", "", 63);
     c.dirtyContact = ReadDirtyContact(ini);
+    c.saveDirectory = programDirectory;
     return c;
 }
 

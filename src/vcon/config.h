@@ -19,6 +19,9 @@ struct Config {
     // "flash-unrom", "flash-4m" or "gar"; "" for the image.
     std::string writable;
     DirtyContact dirtyContact;  // the slot's contact; clean unless set
+    // Where a writable cartridge keeps its contents between runs ("" for nowhere): the program
+    // folder, like the other files the client writes for itself.
+    std::string saveDirectory;
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

@@ -6,6 +6,7 @@
 #include "vcon/debugger.h"
 #include "vcon/nsf_player.h"
 #include "vcon/tallisk_program.h"
+#include "vcon/writable_cartridge.h"
 
 namespace vcon {
 
@@ -84,6 +85,10 @@ class Console::VChannel : public bridge::Channel {
     bridge::Status ClrRts() override { return Line(Record::ClrRts, Call::ClrRts, true, false); }
     bridge::Status SetDtr() override { return Line(Record::SetDtr, Call::SetDtr, false, true); }
     bridge::Status ClrDtr() override { return Line(Record::ClrDtr, Call::ClrDtr, false, false); }
+    bridge::Status SetCartridgeMirroring(bool vertical) override {
+        c_.CountCall();
+        return c_.SetMirroringSwitch(vertical) ? bridge::kOk : bridge::kNotSupported;
+    }
 
   private:
     bridge::Status Line(Record::Kind kind, Call call, bool rts, bool level) {
@@ -133,6 +138,15 @@ void Console::SetDirtyContact(const DirtyContact& contact) {
     config_.dirtyContact = contact;
     contact_ = contact.enabled ? std::make_unique<ContactNoise>(contact) : nullptr;
     if (cart_) cart_->contact = contact_.get();
+}
+
+bool Console::SetMirroringSwitch(bool vertical) {
+    WritableBoard* board = WritableIn(*this);
+    if (!board) return false;
+    board->mirroring = vertical ? Mirroring::Vertical : Mirroring::Horizontal;
+    // The slot's cartridge shows the new position at once, as the wired board would.
+    board->PresentIn(*this, board->Shape());
+    return true;
 }
 
 Console::~Console() {
@@ -229,6 +243,8 @@ void Console::SetPower(bool on) {
 }
 
 void Console::SetLine(bool rts, bool level) {
+    // What the device did up to now happened before the line changed (a reset cuts it short).
+    Advance(sys::NowUs());
     if (rts) {
         rts_ = level;  // the mode is taken at the end of the next reset
         return;

@@ -150,6 +150,9 @@ class Console : public bridge::Driver, private Device {
     const std::string& CartridgePath() const { return cartPath_; }
     // What the console has to say about its cartridge (an unknown mapper, an unusable image).
     const std::string& CartridgeNote() const { return cartNote_; }
+    // Sets the mirroring switch of a writable cartridge in the slot, as the user would by hand;
+    // false when the slot holds none (a cartridge of ROMs has no switch).
+    bool SetMirroringSwitch(bool vertical);
     DumpHooks& Dump() { return dumpHooks_; }
     CostModel& Costs() { return costs_; }
     // Driver calls the host made on the channels.

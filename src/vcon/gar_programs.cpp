@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "vcon/console.h"
+#include "vcon/slot_save.h"
 
 namespace vcon {
 namespace {
@@ -30,6 +31,11 @@ DeviceTask GarUp(Console& c) {
         Cartridge* cart = c.Cart();
         if (cart && cart->IsGameActionReplay()) cart->GarRam()[i] = byte;
     }
+    // The RAM is kept for the next run once the whole program is in; a file that cannot be
+    // written only means the next run starts with what was kept before.
+    Cartridge* cart = c.Cart();
+    if (cart && cart->IsGameActionReplay() && !cart->garSaveFile.empty())
+        SaveGarRam(cart->GarRam(), cart->garSaveFile);
     for (;;) co_await d.Receive();
 }
 

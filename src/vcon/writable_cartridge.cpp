@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcon/console.h"
+#include "vcon/slot_save.h"
 
 namespace vcon {
 
@@ -76,14 +77,25 @@ std::string SlotChoiceLabel(std::string_view choice) {
     return {};
 }
 
-std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::string* error) {
+std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::string* error,
+                                             const std::string& saveDirectory) {
     error->clear();
     if (choice.empty()) return nullptr;
-    if (choice == kGar) return Cartridge::GameActionReplay();
+    if (choice == kGar) {
+        std::unique_ptr<Cartridge> gar = Cartridge::GameActionReplay();
+        if (!saveDirectory.empty()) {
+            gar->garSaveFile = SlotSavePath(saveDirectory, choice);
+            RestoreGarRam(&gar->GarRam(), gar->garSaveFile);
+        }
+        return gar;
+    }
     for (const KindRow& row : kKinds) {
         if (choice != row.name) continue;
         auto board = std::make_shared<WritableBoard>(row.kind);
-        return board->Present(row.empty);
+        if (saveDirectory.empty()) return board->Present(row.empty);
+        board->saveFile = SlotSavePath(saveDirectory, choice);
+        RestoreBoard(board.get(), board->saveFile);
+        return board->Present(board->Shape());
     }
     *error = "no writable cartridge is called \"" + std::string(choice) + "\"";
     return nullptr;
@@ -151,6 +163,18 @@ std::unique_ptr<Cartridge> WritableBoard::Present(const BoardShape& shape) {
 void WritableBoard::PresentIn(Console& console, const BoardShape& shape) {
     if (WritableIn(console) != this) return;
     console.InsertCartridge(Present(shape));
+    // The load has been taken either way; a file that cannot be written only means the next
+    // run starts blank.
+    if (!saveFile.empty()) SaveBoard(*this, saveFile);
+}
+
+void WritableBoard::Restore(const BoardShape& shape, Mirroring position, std::vector<uint8_t> prg,
+                            std::vector<uint8_t> chr) {
+    if (prg.size() != prg_.size() || chr.size() != chr_.size()) return;
+    shape_ = shape;
+    mirroring = position;
+    prg_ = std::move(prg);
+    chr_ = std::move(chr);
 }
 
 WritableBoard* WritableIn(Console& console) {

@@ -30,8 +30,12 @@ std::vector<std::string> SlotChoices();
 // A short description of a choice for people ("RAM cartridge, NROM"); empty for none known.
 std::string SlotChoiceLabel(std::string_view choice);
 // The cartridge a writable choice puts into the slot ("ram-nrom", ..., "gar"). Null with `error`
-// set for a name that is no such choice; null without error for "".
-std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::string* error);
+// set for a name that is no such choice; null without error for "". With a `saveDirectory`, a
+// RAM or flash board (or the Game Action Replay's RAM) comes back with what its file there kept
+// (blank when the file is missing or unreadable), and every load into it is written back to that
+// file.
+std::unique_ptr<Cartridge> MakeSlotCartridge(std::string_view choice, std::string* error,
+                                             const std::string& saveDirectory = {});
 // The choice the slot holds now: a writable kind's name, "gar", or "" for an image or nothing.
 std::string SlotChoiceOf(Console& console);
 
@@ -86,8 +90,15 @@ class WritableBoard : public std::enable_shared_from_this<WritableBoard> {
 
     // The cartridge the slot then holds: the memories in `shape`, this board attached to it.
     std::unique_ptr<Cartridge> Present(const BoardShape& shape);
-    // Presents the shape again, into the console's slot when the board is there.
+    // Presents the shape again, into the console's slot when the board is there, and keeps the
+    // board in its save file.
     void PresentIn(Console& console, const BoardShape& shape);
+
+    // The file that keeps the board's contents between runs; "" for none.
+    std::string saveFile;
+    // Contents read back from a save file; the memories must be of the board's own sizes.
+    void Restore(const BoardShape& shape, Mirroring position, std::vector<uint8_t> prg,
+                 std::vector<uint8_t> chr);
 
   private:
     WritableKind kind_;

@@ -458,6 +458,62 @@ TEST(CliConsole, CommandsGiveTheLinesAndFilesOfTheGuiCommands) {
     }
 }
 
+// Each run starts a new virtual console, but a writable cartridge keeps what was loaded into it
+// in a file of the program folder: a later run dumps the game back, a deleted file gives a blank
+// cartridge, and a file that is no saved cartridge is taken as blank too.
+TEST(CliConsole, AWritableCartridgeKeepsItsGameBetweenRuns) {
+    struct Case {
+        const char* kind;
+        const char* loader;
+        const char* rom;
+        const char* dumper;
+        char blank;  // what an empty cartridge reads as
+    } cases[] = {
+        {"ram-nrom", "Ketra", "vaus-test.nes", "NES-NROM", '\0'},
+        {"flash-unrom", "Pellan", "uorom-template.nes", "NES-UNROM", '\xFF'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ProgramDir dir;
+        dir.WriteIni(std::string("[Virtual Console]\nEnabled=1\nWritable=") + c.kind + "\n");
+        const std::string rom = ReadFile(Rom(c.rom));
+        const std::string save = std::string("virtual-") + c.kind + ".sav";
+        Result load = RunIn(dir, {"ramcart", Rom(c.rom), "--plugin", c.loader, "--time", "0"});
+        ASSERT_EQ(load.code, 0) << load.out << load.err;
+        ASSERT_TRUE(dir.Exists(save));
+
+        Result dump = RunIn(dir, {"dump", "--plugin", c.dumper, "--name", "back"});
+        ASSERT_EQ(dump.code, 0) << dump.out << dump.err;
+        const std::string back = dir.Read("Finished/back.nes");
+        EXPECT_TRUE(back.substr(0, 16) == rom.substr(0, 16)) << "header, byte 6 the mirroring";
+        EXPECT_TRUE(back.substr(16, 16384) == rom.substr(16, 16384)) << "the game's PRG";
+
+        for (const std::string& content : {std::string(), std::string("KVSLOT\x1A\x01\x08ram")}) {
+            if (content.empty())
+                std::filesystem::remove(dir.PathOf(save));
+            else
+                dir.Write(save, content);
+            Result blank = RunIn(dir, {"dump", "--plugin", c.dumper, "--name", "blank"});
+            ASSERT_EQ(blank.code, 0) << blank.out << blank.err;
+            const std::string prg = dir.Read("Finished/blank.nes").substr(16, 16384);
+            EXPECT_EQ(prg, std::string(16384, c.blank));
+        }
+    }
+}
+
+// The Game Action Replay's RAM, uploaded in one run, is what a later run downloads.
+TEST(CliConsole, TheGameActionReplaysRamLastsBetweenRuns) {
+    ProgramDir dir;
+    dir.WriteIni("[Virtual Console]\nEnabled=1\nWritable=gar\n");
+    const std::string code = Pattern(2048, 9);
+    dir.Write("Plugdone/gar.bin", code);
+    Result up = RunIn(dir, {"fix-gar", "--upload", "Plugdone/gar.bin"});
+    ASSERT_EQ(up.code, 0) << up.out << up.err;
+    Result down = RunIn(dir, {"fix-gar", "--download", "gar_d.bin"});
+    ASSERT_EQ(down.code, 0) << down.out << down.err;
+    EXPECT_TRUE(dir.Read("gar_d.bin") == code);
+}
+
 TEST(CliConsole, TheSettingsChooseTheDeviceAndUsbOverridesThem) {
     ProgramDir dir;
     dir.WriteIni("[Virtual Console]\nEnabled=1\nVersionText=Test BIOS 4.2\n");

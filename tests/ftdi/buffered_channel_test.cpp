@@ -358,6 +358,19 @@ TEST_F(ChannelTest, ControlLinesDriveRtsAndDtr) {
     }
 }
 
+// A real console's mirroring switch is the user's: the channel cannot set it and touches nothing.
+TEST_F(ChannelTest, TheCartridgeMirroringSwitchIsNotTheDriversToSet) {
+    Make();
+    for (bool vertical : {false, true}) {
+        EXPECT_EQ(channel_->SetCartridgeMirroring(vertical), kNotSupported);
+    }
+    EXPECT_EQ(fake_->written, "");
+    EXPECT_TRUE(fake_->flushes.empty());
+    EXPECT_EQ(fake_->rts, -1);
+    EXPECT_EQ(fake_->dtr, -1);
+    EXPECT_EQ(fake_->reads, 0);
+}
+
 // ---- Bad arguments fail instead of crashing ----
 
 TEST_F(ChannelTest, NullPointersAreInvalidParameters) {

@@ -58,6 +58,20 @@ const char* const kVertical =
     "box: [USB Korvane - RAM Cart] Please set your cartridge to VERTICAL mirroring.";
 const char* const kHorizontal =
     "box: [USB Korvane - RAM Cart] Please set your cartridge to HORIZONTAL mirroring.";
+// The virtual cartridge takes the position the user confirmed, and the status window says so.
+const char* const kSetVertical =
+    "line: Virtual console: the cartridge's mirroring switch is set to VERTICAL.";
+const char* const kSetHorizontal =
+    "line: Virtual console: the cartridge's mirroring switch is set to HORIZONTAL.";
+
+// Status lines without the virtual switch's own line, which the loads that dump their game back
+// check.
+std::vector<std::string> WithoutSwitchLine(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& line) {
+        return line.starts_with("Virtual console: the cartridge's mirroring switch");
+    });
+    return lines;
+}
 
 }  // namespace
 
@@ -86,10 +100,10 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
              return w;
          },
          [](const Bytes& i) { return i; },
-         with(
-             {"line: 32KB PRG ROM data located...", "line: 8KB CHR ROM data located...", kVertical},
-             {"line: Sending PRG data...", "line: ...done!", "line: Sending CHR data...",
-              "line: ...done!"}),
+         with({"line: 32KB PRG ROM data located...", "line: 8KB CHR ROM data located...", kVertical,
+               kSetVertical},
+              {"line: Sending PRG data...", "line: ...done!", "line: Sending CHR data...",
+               "line: ...done!"}),
          ramResets},
         {"Ketra NROM-128",
          kKetra,
@@ -105,7 +119,7 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
          },
          [](const Bytes& i) { return i; },
          with({"line: 16KB PRG ROM data located...", "line: 8KB CHR ROM data located...",
-               kHorizontal},
+               kHorizontal, kSetHorizontal},
               {"line: Sending PRG data...", "line: ...done!", "line: Sending CHR data...",
                "line: ...done!"}),
          ramResets},
@@ -122,7 +136,8 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
          },
          [](const Bytes& i) { return i; },
          with({"line: 32KB PRG ROM data located...",
-               "line: No CHR ROM data, the cartridge's CHR RAM is left to the game...", kVertical},
+               "line: No CHR ROM data, the cartridge's CHR RAM is left to the game...", kVertical,
+               kSetVertical},
               {"line: Sending PRG data...", "line: ...done!"}),
          ramResets},
         {"Dovetta CNROM",
@@ -141,7 +156,7 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
          },
          [](const Bytes& i) { return i; },
          with({"line: 32KB PRG ROM data located...", "line: 32KB CHR ROM data located...",
-               kVertical},
+               kVertical, kSetVertical},
               {"line: Sending CHR data...", "line: ...done!", "line: Sending PRG data...",
                "line: ...done!",
                "line: Write protect your cartridge, then press OK to run program..."}),
@@ -154,7 +169,7 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
          kDumpUnrom,
          [](const Bytes& i) { return Repeat(Prg(i), 8); },
          [](const Bytes& i) { return FlashImage(Repeat(Prg(i), 8), true); },
-         with({"line: 32KB PRG ROM data located...", kVertical},
+         with({"line: 32KB PRG ROM data located...", kVertical, kSetVertical},
               {"line: Erasing Flash ROM...", "line: ...done!", "line: ...done!"}),
          ramResets},
         {"Trelliq Lite MMC1",
@@ -245,12 +260,13 @@ TEST(RamCartLoaders, EachLoadsAnImageThatDumpCartGivesBack) {
         const vcon::Mirroring wanted =
             t.shape.vertical ? vcon::Mirroring::Vertical : vcon::Mirroring::Horizontal;
         b.ScriptLoad(t.loader, b.PutImage(image));
-        if (t.loader == kKetra || t.loader == kDovetta || t.loader == kPellan) {
-            // The user sets the switch when asked to, before the console is reset.
-            b.h.user().DuringBox("mirroring", [&] { board.mirroring = wanted; });
-        } else if (t.loader != kTrelliqLite) {
-            board.mirroring = wanted;  // soldered
-        }
+        // Where the loader asks, the confirmed prompt sets the switch; the others' pads are
+        // soldered, and the configurable board sets its mirroring from the load.
+        board.mirroring =
+            t.shape.vertical ? vcon::Mirroring::Horizontal : vcon::Mirroring::Vertical;
+        if (t.loader != kKetra && t.loader != kDovetta && t.loader != kPellan &&
+            t.loader != kTrelliqLite)
+            board.mirroring = wanted;
         if (t.loader == kDovetta) b.h.PressStatusOk();  // the cartridge is write-protected
         b.h.PressStatusOk();
         ASSERT_EQ(b.RamCart(), 1);
@@ -607,7 +623,7 @@ TEST(RamCartLoaders, EdgeCasesOfTheImagesTheyTake) {
         EXPECT_EQ(b.RamCart(), e.result);
         EXPECT_EQ(DlgStatus, ui::kNoWindow);
 
-        std::vector<std::string> lines = b.h.StatusLines();
+        const std::vector<std::string> lines = WithoutSwitchLine(b.h.StatusLines());
         auto reset = std::find(lines.begin(), lines.end(), "Resetting USB Korvane...");
         EXPECT_EQ(std::vector<std::string>(lines.begin(), reset), e.checks);
         const Bytes payload = b.Payload();
@@ -642,10 +658,11 @@ TEST(RamCartLoaders, TheMirroringPromptComesAfterTheMapperQuestionAndBeforeTheRe
     b.h.PressStatusOk();
     ASSERT_EQ(b.RamCart(), 1);
     const std::vector<std::string> t = b.h.Transcript();
-    ASSERT_GE(t.size(), 4u);
+    ASSERT_GE(t.size(), 5u);
     EXPECT_EQ(t[1], "box: [USB Korvane - RAM Cart] Incorrect iNES mapper detected! Load anyways?");
     EXPECT_EQ(t[2], kVertical);
-    EXPECT_EQ(t[3], "line: Resetting USB Korvane...");
+    EXPECT_EQ(t[3], kSetVertical);
+    EXPECT_EQ(t[4], "line: Resetting USB Korvane...");
     EXPECT_EQ(atQuestion, 0u);
     EXPECT_EQ(atPrompt, 0u);
 }
@@ -769,6 +786,15 @@ TEST(RamCartLoaders, ImagesShorterThanWhatIsSent) {
          "Image too short: game.nes holds 32868 bytes after its header, its header announces "
          "40960!",
          0},
+        {"Ketra: 32K+16K cut short, the header's whole size named",
+         kKetra,
+         "ram-nrom",
+         {0, 2, 2},
+         32 * 1024 + 100,
+         0,
+         "Image too short: game.nes holds 32868 bytes after its header, its header announces "
+         "49152!",
+         0},
         {"Ketra: only the CHR it sends",
          kKetra,
          "ram-nrom",
@@ -813,7 +839,7 @@ TEST(RamCartLoaders, ImagesShorterThanWhatIsSent) {
         b.ScriptLoad(c.loader, b.PutImage(image));
         b.h.PressStatusOk();
         EXPECT_EQ(b.RamCart(), c.result);
-        const std::vector<std::string> lines = b.h.StatusLines();
+        const std::vector<std::string> lines = WithoutSwitchLine(b.h.StatusLines());
         auto reset = std::find(lines.begin(), lines.end(), "Resetting USB Korvane...");
         ASSERT_NE(reset, lines.begin());
         EXPECT_EQ(*(reset - 1), c.line);

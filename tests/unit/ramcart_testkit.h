@@ -151,6 +151,9 @@ class Tap : public bridge::Driver {
         bridge::Status ClrRts() override { return inner_->ClrRts(); }
         bridge::Status SetDtr() override { return inner_->SetDtr(); }
         bridge::Status ClrDtr() override { return inner_->ClrDtr(); }
+        bridge::Status SetCartridgeMirroring(bool vertical) override {
+            return inner_->SetCartridgeMirroring(vertical);
+        }
 
       private:
         Tap& tap_;

@@ -10,6 +10,7 @@
 #include "startup/device_choice.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
+#include "vcon/writable_cartridge.h"
 
 using harness::Box;
 using harness::Harness;
@@ -320,6 +321,68 @@ TEST(VirtualConsole, BiosFramesAndResets) {
     EXPECT_EQ(
         h.Boxes(),
         (std::vector<Box>{{"InitPort", "NES is OFF - turn on then hit OK", ui::BoxKind::Error}}));
+}
+
+// The switch a loader asks the user to set: the simulated console sets it on a writable board and
+// the slot shows it at once; a cartridge of ROMs, or none, has no switch.
+TEST(VirtualConsole, OnlyAWritableCartridgeHasAMirroringSwitch) {
+    Harness h;
+    ASSERT_EQ(OpenPort(), 1);
+    h.console().InsertCartridge(nullptr);
+    EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, true), bridge::kNotSupported);
+    h.console().InsertCartridge(Load(Image(0, 2, 1)));
+    EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, true), bridge::kNotSupported);
+    EXPECT_EQ(h.console().Cart()->HeaderMirroring(), vcon::Mirroring::Horizontal);
+    std::string error;
+    h.console().InsertCartridge(vcon::MakeSlotCartridge("ram-nrom", &error));
+    for (bool vertical : {true, false}) {
+        EXPECT_EQ(bridge::SetCartridgeMirroring(ftHandleB, vertical), bridge::kOk);
+        EXPECT_EQ(h.console().Cart()->HeaderMirroring(),
+                  vertical ? vcon::Mirroring::Vertical : vcon::Mirroring::Horizontal);
+    }
+    EXPECT_TRUE(h.console().HostBytes().empty());
+}
+
+namespace {
+
+// A device program that takes a byte every 10 ms, as a plugin that paces its input does.
+int g_pacedBytes = 0;
+
+vcon::DeviceTask Paced(vcon::Console& c) {
+    vcon::Device& d = c.AsDevice();
+    for (;;) {
+        co_await d.Receive();
+        ++g_pacedBytes;
+        co_await d.Delay(10'000);
+    }
+}
+
+}  // namespace
+
+// The reset that ends a program comes after what the program did until then: the device catches
+// up on the line call itself, however long the host waited without calling the driver.
+TEST(VirtualConsole, AResetComesAfterWhatTheDeviceDidUntilThen) {
+    struct Case {
+        unsigned waitMs;  // between the last write and the reset
+        int taken;
+    } cases[] = {{0, 1}, {205, 21}, {500, 40}};
+    vcon::RegisterProgram("paced_reader", Paced);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        Harness h;
+        h.WritePlugin("paced.bin", "paced_reader");
+        ASSERT_EQ(OpenPort(), 1);
+        ResetNES(0);
+        ASSERT_EQ(LoadPlugin("paced.bin"), 1);
+        ASSERT_EQ(RunCode(), 1);
+        g_pacedBytes = 0;
+        const std::vector<uint8_t> frames(40, 0x55);
+        ASSERT_EQ(WriteBlock(frames.data(), static_cast<int>(frames.size())), 1);
+        sys::Sleep(c.waitMs);
+        ASSERT_EQ(bridge::ClrDtr(ftHandleB), bridge::kOk);
+        EXPECT_EQ(h.console().CurrentMode(), vcon::Mode::Held);
+        EXPECT_EQ(g_pacedBytes, c.taken);
+    }
 }
 
 namespace {

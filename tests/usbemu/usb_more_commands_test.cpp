@@ -3,6 +3,7 @@
 // steps and a bank fetch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -109,6 +110,13 @@ TEST(UsbMoreCommands, RamCartLoadsThatDumpCartGivesBack) {
                 return loaded == 1 ? CMD_DUMPCART() : -loaded;
             },
             {"Finished/dump.nes"}, &direct, &usb);
+        // Only the virtual console lets the client set its mirroring switch; on the device the
+        // user sets it, as the test does during the box.
+        const std::string switched =
+            "line: Virtual console: the cartridge's mirroring switch is set to VERTICAL.";
+        const auto at = std::find(direct.transcript.begin(), direct.transcript.end(), switched);
+        EXPECT_EQ(at != direct.transcript.end(), c.loader == kKetra);
+        if (at != direct.transcript.end()) direct.transcript.erase(at);
         ExpectSame(direct, usb);
         EXPECT_EQ(usb.result, 1);
         EXPECT_TRUE(usb.files["Finished/dump.nes"] == expected)

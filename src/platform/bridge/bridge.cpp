@@ -77,6 +77,9 @@ Status SetDtr(HandlePtr h) {
 Status ClrDtr(HandlePtr h) {
     BRIDGE_CALL(h, ClrDtr());
 }
+Status SetCartridgeMirroring(HandlePtr h, bool vertical) {
+    BRIDGE_CALL(h, SetCartridgeMirroring(vertical));
+}
 
 #undef BRIDGE_CALL
 

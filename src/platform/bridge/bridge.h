@@ -28,5 +28,7 @@ Status SetRts(HandlePtr handle);
 Status ClrRts(HandlePtr handle);
 Status SetDtr(HandlePtr handle);
 Status ClrDtr(HandlePtr handle);
+// kNotSupported unless the device is simulated (see Channel::SetCartridgeMirroring).
+Status SetCartridgeMirroring(HandlePtr handle, bool vertical);
 
 }  // namespace bridge

@@ -19,6 +19,7 @@ enum : Status {
     kIoError = 4,
     kInsufficientResources = 5,
     kInvalidParameter = 6,
+    kNotSupported = 17,
     kOtherError = 18,
 };
 
@@ -43,6 +44,13 @@ class Channel {
     virtual Status ClrRts() = 0;
     virtual Status SetDtr() = 0;
     virtual Status ClrDtr() = 0;
+    // Sets the mirroring switch of the cartridge in the slot, which on a real console the user
+    // sets by hand when a loader asks. Only a simulated console can do it for the user; other
+    // devices answer kNotSupported and nothing goes over the wire.
+    virtual Status SetCartridgeMirroring(bool vertical) {
+        (void)vertical;
+        return kNotSupported;
+    }
 };
 
 class Driver {
