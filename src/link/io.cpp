@@ -180,6 +180,8 @@ int ReadByteEx(uint8_t* data, int report) {
             return 0;
         }
         if (g_rx.Empty()) {
+            // A read cut short by a stop signal is the stop, not a time-out.
+            if (Stopped("ReadByteEx")) return 0;
             if (report) Fail("USB Error: Read Timeout", "ReadByteEx");
             return 0;
         }

@@ -2,7 +2,11 @@
 // except the one test of the default clock.
 #include "platform/bridge/ftdi/buffered_channel.h"
 
+#include "platform/sys/interrupt.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -191,6 +195,28 @@ TEST_F(ChannelTest, BytesReceivedBeforeAFailureAreNotLost) {
     EXPECT_EQ(ReadBytes(4).status, kIoError);
     EXPECT_EQ(Queued(), 2u);
     EXPECT_EQ(ReadBytes(2).bytes, "ab");
+}
+
+// A device that sends nothing, and a stop signal 30 ms into a 10 s read: the read ends at once
+// instead of waiting out its time-out, and no byte is made up.
+TEST_F(ChannelTest, AStopSignalEndsAWaitingRead) {
+    struct SignalAt30Ms final : sys::VirtualClock {
+        void SleepUs(uint64_t us) override {
+            sys::VirtualClock::SleepUs(us);
+            if (!raised && NowUs() >= 30000) raised = raise(SIGTERM) == 0;
+        }
+        bool raised = false;
+    } clock;
+    BufferedChannel channel(std::make_unique<FakeSource>(clock, std::vector<Arrival>{}), &clock);
+    channel.SetTimeouts(10000, 0);
+    sys::InterruptCatcher catcher;
+    char buffer[1];
+    uint32_t got = 99;
+    EXPECT_EQ(channel.Read(buffer, 1, &got), kOk);
+    EXPECT_EQ(got, 0u);
+    EXPECT_TRUE(clock.raised);
+    EXPECT_LT(clock.NowUs(), 40000u);
+    sys::ForgetInterrupt();
 }
 
 TEST_F(ChannelTest, TheDefaultClockIsRealAndHonoursTheTimeOut) {

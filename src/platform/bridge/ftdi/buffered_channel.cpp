@@ -4,6 +4,8 @@
 #include <climits>
 #include <utility>
 
+#include "platform/sys/interrupt.h"
+
 namespace bridge::ftdi {
 
 int EffectiveWriteTimeoutMs(uint32_t requestedMs) {
@@ -53,7 +55,8 @@ Status BufferedChannel::Read(void* buffer, uint32_t size, uint32_t* transferred)
         const int got = Poll(static_cast<uint32_t>(size - rx_.size()));
         // A failing driver is not "no data": report it. What was already received stays queued.
         if (got < 0) return kIoError;
-        if (rx_.size() >= size || NowUs() >= deadline) break;
+        // A stop signal ends the wait early: the caller sees what came so far.
+        if (rx_.size() >= size || NowUs() >= deadline || sys::StopRequested()) break;
         if (got == 0) SleepUs(kPollIntervalUs);
     }
     *transferred = static_cast<uint32_t>(rx_.Take(static_cast<uint8_t*>(buffer), size));
