@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,12 @@ std::vector<std::string> Lines(const std::string& text) {
 
 namespace {
 
+// Writing to a program that has already exited fails with EPIPE instead of killing the test.
+void IgnorePipeSignal() {
+    static const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+}
+
 // Runs the program; its standard output goes to `outFd` instead of a pipe when that is not -1.
 Result RunProcess(const std::vector<std::string>& args, const std::string& cwd,
                   const std::string& input, int outFd, const OutputWatch& watch) {
@@ -106,6 +113,7 @@ Result RunProcess(const std::vector<std::string>& args, const std::string& cwd,
     all.insert(all.end(), args.begin(), args.end());
     pid_t pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // the program starts as a shell would start it
         dup2(inPipe[0], 0);
         dup2(outFd >= 0 ? outFd : outPipe[1], 1);
         dup2(errPipe[1], 2);
@@ -119,7 +127,9 @@ Result RunProcess(const std::vector<std::string>& args, const std::string& cwd,
     close(inPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
-    // The input is small: it fits in the pipe, and the end of input follows it.
+    // The input is small: it fits in the pipe, and the end of input follows it. A program that
+    // has already exited makes the write fail with EPIPE; that must not kill the test.
+    IgnorePipeSignal();
     if (!input.empty() && write(inPipe[1], input.data(), input.size()) < 0) {
     }
     close(inPipe[1]);
@@ -184,9 +194,11 @@ int RunInTerminal(const std::vector<std::string>& args, const std::string& cwd, 
     std::vector<std::string> all = {KORVANE_CLI};
     all.insert(all.end(), args.begin(), args.end());
     int master = -1;
+    IgnorePipeSignal();
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) throw std::runtime_error("forkpty");
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         if (chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char*> argv = Argv(all);
         execv(argv[0], argv.data());
