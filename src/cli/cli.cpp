@@ -104,19 +104,9 @@ int UsageError(TerminalBackend& b, const std::string& message, const std::string
     return kUsage;
 }
 
-// The directories a command may write into: those of the settings and those of the files named.
-void WatchOutputs(OutputWatch& watch, const CommandLine& line) {
-    for (const std::string* dir :
-         {&Path_PRG, &Path_CHR, &Path_WRAM, &Path_NES, &Path_CRC, &Path_NSF, &Path_PLUG})
-        watch.Watch(*dir);
-    for (const std::string& arg : line.arguments) watch.Watch(arg);
-    for (const char* option : {"--upload", "--download", "--plugin-file"})
-        if (std::optional<std::string> v = line.Value(option)) watch.Watch(*v);
-}
-
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
-    OutputWatch watch;
+    CommandOutputs outputs;
     bool started = false;
     int code = kSuccess;
     try {
@@ -131,8 +121,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             choice.cartridge = line.Value("--cartridge").value_or("");
             if (!session.Connect(choice)) return kFailed;
         }
-        WatchOutputs(watch, line);
-        watch.Start();
+        outputs.Start();
         started = true;
         b.ClearErrorCount();
         int result = 0;
@@ -150,7 +139,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
     }
     // What was written stays, also after a failure: it is listed either way.
     if (started)
-        for (const std::string& path : watch.Written()) b.Out("Wrote " + path);
+        for (const std::string& path : outputs.Written()) b.Out("Wrote " + path);
     if (code == kFailed) b.Err(std::string("korvane-cli: ") + sub.name + " failed");
     return code;
 }

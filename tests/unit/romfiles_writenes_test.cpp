@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "file_faults.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"
 
@@ -115,6 +117,7 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
         std::string message;  // start of the error text
         std::string file;     // the path the message names, relative to the harness directory
         bool oldImageKept;
+        bool fullDisk = false;  // the image cannot grow past 4 KiB
     } cases[] = {
         {"missing PRG", [](harness::Harness&) {}, "Unable to open PRG file:", "prg/game.prg", true},
         {"PRG of 4 MB",
@@ -136,9 +139,8 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
          [](harness::Harness& h) {
              h.WriteFile("prg/game.prg", Pattern(65536, 1));
              std::filesystem::remove(h.PathOf("nes/game.nes"));
-             std::filesystem::create_symlink("/dev/full", h.PathOf("nes/game.nes"));
          },
-         "Unable to write image file:", "nes/game.nes", false},
+         "Unable to write image file:", "nes/game.nes", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +151,11 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
         h.WriteFile("nes/game.nes", "old image");
         c.setUp(h);
         h.user().ClearEvents();
-        EXPECT_EQ(Write(0, 0, 0, 0), 0);
+        {
+            std::optional<file_faults::FileSizeLimit> limit;
+            if (c.fullDisk) limit.emplace(4096);
+            EXPECT_EQ(Write(0, 0, 0, 0), 0);
+        }
         std::vector<harness::Box> boxes = h.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
