@@ -120,6 +120,14 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
         bool fullDisk = false;  // the image cannot grow past 4 KiB
     } cases[] = {
         {"missing PRG", [](harness::Harness&) {}, "Unable to open PRG file:", "prg/game.prg", true},
+        {"PRG is a directory", [](harness::Harness& h) { h.MakeDir("prg/game.prg"); },
+         "PRG file is a directory, not a file:", "prg/game.prg", true},
+        {"CHR is a directory",
+         [](harness::Harness& h) {
+             h.WriteFile("prg/game.prg", Pattern(16384, 1));
+             h.MakeDir("chr/game.chr");
+         },
+         "CHR file is a directory, not a file:", "chr/game.chr", true},
         {"PRG of 4 MB",
          [](harness::Harness& h) { romtest::SparseFile(h.PathOf("prg/game.prg"), 4u << 20); },
          "PRG file is too large for an iNES image", "prg/game.prg", true},
@@ -144,8 +152,8 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(h.PathOf("prg/game.prg"));
-        std::filesystem::remove(h.PathOf("chr/game.chr"));
+        std::filesystem::remove_all(h.PathOf("prg/game.prg"));
+        std::filesystem::remove_all(h.PathOf("chr/game.chr"));
         std::filesystem::remove(h.PathOf("nes/game.nes"));
         Path_NES = h.PathOf("nes/");
         h.WriteFile("nes/game.nes", "old image");

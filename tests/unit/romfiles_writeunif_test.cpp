@@ -269,6 +269,12 @@ TEST_F(WriteUnifTest, FailuresNameTheFileAndLeaveNoImage) {
         {"missing PRG",
          [](harness::Harness& h) { std::filesystem::remove(h.PathOf("prg/game.prg")); }, 0,
          "Unable to open PRG file:", "prg/game.prg"},
+        {"PRG is a directory",
+         [](harness::Harness& h) {
+             std::filesystem::remove(h.PathOf("prg/game.prg"));
+             h.MakeDir("prg/game.prg");
+         },
+         0, "PRG file is a directory, not a file:", "prg/game.prg"},
         {"image directory missing", [](harness::Harness& h) { Path_NES = h.PathOf("none/"); }, 0,
          "Unable to create image file:", "none/game.unf"},
         {"disk full", [](harness::Harness&) {}, 4, "Unable to write image file:", "nes/game.unf",
@@ -283,6 +289,7 @@ TEST_F(WriteUnifTest, FailuresNameTheFileAndLeaveNoImage) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(h.PathOf("nes/game.unf"));
         Path_NES = h.PathOf("nes/");
+        std::filesystem::remove_all(h.PathOf("prg/game.prg"));
         h.WriteFile("prg/game.prg", prg);
         c.setUp(h);
         h.user().ClearEvents();
