@@ -192,7 +192,10 @@ TEST_F(FixGar, FilesThatCannotBeUsed) {
     const int files = OpenFiles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(harness::ReturnsInChild([&] { Fix(c.direction, c.file, false); }));
+        if (!harness::ReturnsInChild([&] { Fix(c.direction, c.file, false); })) {
+            ADD_FAILURE() << "the command did not return";
+            continue;
+        }
         h.user().ClearEvents();
         EXPECT_EQ(Fix(c.direction, c.file, false), 0);
         EXPECT_EQ(h.Boxes(), (std::vector<Box>{{kCaption, kQuestion, ui::BoxKind::YesNoCancel},
