@@ -153,6 +153,7 @@ FilePtr OpenOutput(const std::string& path, bool update, OpenStatus* status) {
         }
     }
     close(fd);
+    if (created) unlink(path.c_str());  // made just now and not used: nothing of it stays
     *status = refused;
     return nullptr;
 }
