@@ -44,6 +44,12 @@ class VorpexDialog : public ::testing::Test {
         return result;
     }
     size_t Mark() { return h.console().HostBytes().size(); }
+    size_t Purges() {
+        size_t n = 0;
+        for (const harness::LineEvent& e : harness::ControlEvents(h.console()))
+            n += e.what == "PurgeA";
+        return n;
+    }
     Bytes SentSince(size_t mark) {
         Bytes all = h.console().HostBytes();
         return Bytes(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
@@ -621,7 +627,16 @@ TEST_P(VorpexLostStep, ABadByteInTheDisassemblyIsOneMessageAndTheNextExchangesAr
     InDialog([&](Window w) {
         ASSERT_EQ(Line(w, 8), cursorLine);
         h.console().CorruptDeviceByte(c.position, c.value);
+        const size_t mark = Mark();
+        const size_t purges = Purges();
         UserClick(w, kSnapPc);
+        // One refresh, the purge, the pointer put back, then the registers and the refresh again.
+        const Bytes sent = SentSince(mark);
+        ASSERT_EQ(sent.size(), 17u);
+        const uint8_t p0 = sent[6], p1 = sent[7];
+        EXPECT_EQ(sent, (Bytes{0x05, 0x06, 0x30, 0xC0, 0x03, 0x06, p0, p1, 0x02, 0x05, 0x06, 0x30,
+                               0xC0, 0x03, 0x06, p0, p1}));
+        EXPECT_EQ(Purges(), purges + 1);
         // Read again after the purge: the views are whole and right.
         EXPECT_EQ(Line(w, 8), cursorLine);
         EXPECT_EQ(Line(w, 9), "C033\tAD\t34\t12\t LDA $1234");
