@@ -142,16 +142,6 @@ int UsageError(TerminalBackend& b, const std::string& message, const std::string
     return kUsage;
 }
 
-// The directories a command may write into: those of the settings and those of the files named.
-void WatchOutputs(OutputWatch& watch, const CommandLine& line) {
-    for (const std::string* dir :
-         {&Path_PRG, &Path_CHR, &Path_WRAM, &Path_NES, &Path_CRC, &Path_NSF, &Path_PLUG})
-        watch.Watch(*dir);
-    for (const std::string& arg : line.arguments) watch.Watch(arg);
-    for (const char* option : {"--upload", "--download", "--plugin-file"})
-        if (std::optional<std::string> v = line.Value(option)) watch.Watch(*v);
-}
-
 const char* SignalName(int signal) {
     switch (signal) {
         case SIGINT:
@@ -171,7 +161,7 @@ bool UsesOutputFolders(const Subcommand& s) {
 
 int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBackend& b) {
     Session session(b);
-    OutputWatch watch;
+    CommandOutputs outputs;
     bool started = false;
     int code = kSuccess;
     try {
@@ -188,8 +178,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
             if (!session.Connect(choice)) return kFailed;
         }
         if (UsesOutputFolders(sub)) PrepareOutputFolders();
-        WatchOutputs(watch, line);
-        watch.Start();
+        outputs.Start();
         started = true;
         b.ClearErrorCount();
         int result = 0;
@@ -210,7 +199,7 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
     sys::EndStopRequest();
     // What was written stays, also after a failure: it is listed either way.
     if (started)
-        for (const std::string& path : watch.Written()) b.Out("Wrote " + path);
+        for (const std::string& path : outputs.Written()) b.Out("Wrote " + path);
     if (signal != 0)
         b.Err(std::string("korvane-cli: ") + sub.name + " stopped by " + SignalName(signal) +
               "; the files written so far are kept");

@@ -1,30 +1,19 @@
-// The files a command wrote: the directories it may write into are looked at before and after
-// the run, and every file that is new or changed is reported.
+// The files a command wrote: those the file layer recorded as created or replaced by this
+// process since the command started, and kept. Files of other processes, the shell's own
+// redirects and devices named as outputs are never among them.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/sys/files.h"
-
 namespace cli {
 
-class OutputWatch {
+class CommandOutputs {
   public:
-    // A directory to look at (a file's own directory when given a file); ones that are not there
-    // are left out.
-    void Watch(const std::string& directoryOrFile);
-    // Notes what the directories hold now.
+    // Forgets what was written before the command (start-up's own files).
     void Start();
-    // Full paths of the regular files that are new or changed since Start, sorted.
+    // Full paths, sorted.
     std::vector<std::string> Written() const;
-
-  private:
-    std::map<std::string, sys::FileStamp> Scan() const;
-
-    std::vector<std::string> directories_;
-    std::map<std::string, sys::FileStamp> before_;
 };
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 #include "cli/subcommands.h"
 
-#include <fstream>
+#include <cstdio>
 #include <optional>
 
 #include "cli/dialog_answers.h"
@@ -9,6 +9,7 @@
 #include "cli/verify_against.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
+#include "platform/sys/files.h"
 #include "platform/sys/number.h"
 #include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
@@ -241,10 +242,11 @@ std::string PrepareFixGar(const CommandLine& line, TerminalBackend& b) {
 
 // The song count of an NSF file's header; none when the file has no whole header.
 std::optional<int> SongCount(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char header[128];
-    if (!in.read(header, sizeof header)) return std::nullopt;
-    return static_cast<unsigned char>(header[6]);
+    // Opened as the command opens it, so that a FIFO is refused here too instead of waiting.
+    FilePtr in = sys::OpenInput(path);
+    unsigned char header[128];
+    if (!in || std::fread(header, 1, sizeof header, in.get()) != sizeof header) return std::nullopt;
+    return header[6];
 }
 
 std::string PreparePlayNsf(const CommandLine& line, TerminalBackend& b) {

@@ -94,7 +94,7 @@ BlockResult DumpBlock(DumpState& s, int type, int kb) {
     const std::string& directory = type == 1 ? Path_PRG : type == 2 ? Path_CHR : Path_WRAM;
     StatusText(kFormat[type], kb);
     std::string path = directory + s.base + kExtension[type];
-    File file(fopen(path.c_str(), "w+b"));
+    File file = sys::OpenOutput(path, true);
     if (!file) {
         StatusText("Unable to open output file!");
         StatusOK();
@@ -169,11 +169,11 @@ bool BuildImages(DumpState& s, int mapper, const std::string& board, int wram, u
     const bool prgHeld = (nesOk && nes.prgWhole) || (unifOk && unif.prgWhole);
     const bool chrHeld = (nesOk && nes.chrWhole) || (unifOk && unif.chrWhole);
     if (s.wrote[kChr] && chrHeld) {
-        sys::DeleteFile(s.paths[kChr]);
+        sys::RemoveOutput(s.paths[kChr]);
         s.wrote[kChr] = false;
     }
     if (prgHeld) {
-        sys::DeleteFile(s.paths[kPrg]);
+        sys::RemoveOutput(s.paths[kPrg]);
         s.wrote[kPrg] = false;
     }
     if (s.wrote[kPrg] || s.wrote[kChr])
@@ -216,7 +216,7 @@ int CMD_DUMPCART() {
 
     if (SaveCRC) {
         s.reportPath = Path_CRC + s.base + ".txt";
-        s.report.reset(fopen(s.reportPath.c_str(), "wb"));
+        s.report = sys::OpenOutput(s.reportPath);
         // The dump does not depend on the report: it goes on without one.
         if (!s.report)
             StatusText("Unable to create the CRC report %s; the dump goes on without it.",

@@ -82,7 +82,7 @@ StreamEnd ReadIntoMemory(const std::string& plugin, const char* ordinal, Read* r
 
 // A raw file of a later read or of the settled data; false when it could not be written whole.
 bool WriteRaw(const std::string& path, const std::string& data, uint32_t* crc) {
-    FilePtr file(fopen(path.c_str(), "w+b"));
+    FilePtr file = sys::OpenOutput(path, true);
     if (!file) return false;
     if (!data.empty() && fwrite(data.data(), 1, data.size(), file.get()) != data.size())
         return false;

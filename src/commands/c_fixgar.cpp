@@ -53,8 +53,8 @@ bool StartPlugins(const char* file, const char* direction) {
 // The first 2048 bytes of the data file. A shorter file is refused: the cartridge's program
 // would be cut short by whatever filled the rest.
 bool ReadDataFile(const std::string& path, uint8_t* ram) {
-    // Only a regular file: opening a FIFO or a device would wait for ever.
-    FilePtr file = sys::IsRegularFile(path) ? OpenFile(path, "rb") : nullptr;
+    // Only a regular file: reading a FIFO or a device could wait for ever.
+    FilePtr file = sys::OpenInput(path);
     if (!file) {
         ErrorBox("Unable to open GAR data file!");
         return false;
@@ -104,7 +104,7 @@ int DownloadGAR() {
                     nullptr, Path_PLUG.c_str(),
                     "Please specify where to save Game Action Replay RAM data...", "gar_d.bin", 1))
         return 0;
-    FilePtr file = OpenFile(path, "wb");
+    FilePtr file = sys::OpenOutput(path);
     if (!file) {
         ErrorBox("Unable to open file for output!");
         return 0;

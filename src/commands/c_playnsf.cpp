@@ -187,7 +187,7 @@ bool DLG_PlayNSF(Window window, const Message& message) {
 }
 
 int LoadNSF(const std::string& path) {
-    FilePtr file(sys::IsRegularFile(path) ? fopen(path.c_str(), "rb") : nullptr);
+    FilePtr file = sys::OpenInput(path);
     if (!file) {
         MessageBox(topHWnd, "Unable to open file!", kCaption, BoxKind::PlainError);
         return 0;

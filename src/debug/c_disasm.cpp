@@ -148,7 +148,8 @@ int CMD_DISASM() {
     if (!PromptFile(topHWnd, {{"6502 Binary Data (*.*)", "*.*"}}, &inPath, nullptr, nullptr,
                     "Select code segment", "*", 0))
         return 0;
-    File in(std::fopen(inPath.c_str(), "rb"));
+    // A device such as /dev/zero is read for the bounded amount the listing needs.
+    File in = sys::OpenInput(inPath, true);
     if (!in) return Fail("Failed to open file!");
 
     long long offset =
@@ -172,7 +173,7 @@ int CMD_DISASM() {
         return 0;
     // Creating the input as the output would empty it: refuse, and leave the binary as it is.
     if (SameFile(inPath, outPath)) return Fail("Failed to create output file!");
-    File out(std::fopen(outPath.c_str(), "wb"));
+    File out = sys::OpenOutput(outPath);
     if (!out) return Fail("Failed to create output file!");
 
     bool invalidOps = ui::MessageBox(topHWnd, "Enable invalid opcodes?", kCaption,
@@ -180,8 +181,8 @@ int CMD_DISASM() {
     bool written = disasm::WriteListing(out.get(), code.data(), code.size(), address, invalidOps);
     written = std::fclose(out.release()) == 0 && written;
     if (!written) {
-        // A listing cut short by a full disk is worse than none.
-        sys::DeleteFile(outPath);
+        // A listing cut short by a full disk is worse than none, if the file is ours to remove.
+        sys::RemoveOutput(outPath);
         return Fail("Failed to write output file!");
     }
     return 1;

@@ -15,6 +15,7 @@
 #include "link/io.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
+#include "platform/sys/files.h"
 #include "state/settings.h"
 
 using namespace ui;
@@ -259,8 +260,9 @@ void ResetClicked() {
     RestartPlugin();
 }
 
-// The output file of a transfer. When it cannot be created or written, the bytes are still
-// taken off the link and dropped; the user is told at the end.
+// The output file of a transfer, opened before the request goes out (the open never waits, so
+// the plugin is never left talking to a file that blocks). When it cannot be created or
+// written, the bytes are still taken off the link and dropped; the user is told at the end.
 struct Output {
     std::string path;
     FilePtr file;
@@ -268,8 +270,13 @@ struct Output {
     bool failed = false;
 
     explicit Output(std::string p) : path(std::move(p)) {
-        file.reset(std::fopen(path.c_str(), "wb"));
+        file = sys::OpenOutput(path);
         created = file != nullptr;
+    }
+    // The request could not go out: an empty file made for it is no result.
+    void Abandon() {
+        file.reset();
+        if (created) sys::RemoveOutput(path);
     }
     void Put(uint8_t byte) {
         if (file && !failed && std::fputc(byte, file.get()) == EOF) failed = true;
@@ -323,15 +330,16 @@ void DumpClicked() {
     if (!AskForFile(&path)) return;
     OpenStatus(bankWnd);
     StatusText("Dumping data from $%04X-$%04X (%04lX bytes)", DumpFrom, DumpTo, size);
+    Output out(path);
     for (int b : {int{kCodeDump}, DumpFrom & 0xFF, DumpFrom >> 8, static_cast<int>(size & 0xFF),
                   static_cast<int>((size >> 8) & 0xFF)}) {
         if (!WriteByte(b)) {
+            out.Abandon();
             CloseStatus();
             LinkFailed();
             return;
         }
     }
-    Output out(path);
     if (!ReadInto(out, size)) return;
     InitPort();
     StatusPercent(100);
@@ -347,17 +355,18 @@ void ReceiveClicked() {
     if (!AskForFile(&path)) return;
     OpenStatus(bankWnd);
     StatusText("Reading custom data from Tallisk plugin...");
+    Output out(path);
     uint8_t bytes[3] = {};
     bool ok = WriteByte(kCodeCustomData);
     for (int k = 0; ok && k < 3; ++k) ok = ReadByte(&bytes[k]);
     if (!ok) {
+        out.Abandon();
         CloseStatus();
         LinkFailed();
         return;
     }
     const long count = bytes[0] | bytes[1] << 8 | long{bytes[2]} << 16;
     StatusText("Downloading %li bytes...", count);
-    Output out(path);
     if (!ReadInto(out, count)) return;
     StatusPercent(100);
     if (out.Finish())

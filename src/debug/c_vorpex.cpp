@@ -213,7 +213,9 @@ void RunToBreakpoint() {
     // Without the status window nothing could halt the run: it does not start.
     OpenStatus(BugWnd);
     if (DlgStatus == kNoWindow) return;
-    if (!WriteByte(codes::kRun)) {
+    // The run's result is the first byte that comes after $0D: a byte left over from an earlier
+    // exchange would be taken for it, and the real result would then shift the next answers.
+    if (!PurgeReceived() || !WriteByte(codes::kRun)) {
         CloseStatus();
         return;
     }

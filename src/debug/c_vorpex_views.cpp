@@ -97,6 +97,35 @@ bool ParseHex(std::string_view text, uint32_t* value) {
     return true;
 }
 
+// Puts the debugger's memory pointer back to what it was before the refresh.
+void RestorePointer(bool havePointer, const uint8_t pointer[2]) {
+    if (!havePointer) return;
+    Exchange link;
+    link.Send(codes::kSetPointer);
+    link.Send(pointer[0]);
+    link.Send(pointer[1]);
+}
+
+// A disassembly answer that breaks its own framing (a length byte outside 1 to 3, an end byte
+// that is not 0) means a byte was lost, added or changed on the way: what is still queued
+// belongs to no request, and every later answer would be read shifted by it, each one then
+// waiting out its time-out. The queue is emptied and the state read again, once.
+void RecoverLostStep(bool havePointer, const uint8_t pointer[2]) {
+    static bool recovering = false;
+    // The box comes before the purge, so that the rest of the bad answer, still on its way on
+    // a real link, has arrived and goes with it.
+    if (!recovering)
+        MessageBox(BugWnd, "The console's answer was out of step; the views are read again.",
+                   kCaption, BoxKind::Error);
+    if (!PurgeReceived()) return;
+    RestorePointer(havePointer, pointer);
+    if (recovering) return;  // a second bad answer in a row is not chased further
+    recovering = true;
+    ShowRegs();
+    Update();
+    recovering = false;
+}
+
 }  // namespace
 
 bool AskHexadecimal(const char* question, uint32_t* value) {
@@ -272,12 +301,17 @@ void Update() {
     }
     uint8_t after[3 * kLines] = {};
     int m = 0;
+    bool outOfStep = false;
     for (int i = 0; i < kLines && link.Ok(); ++i) {
         uint8_t opcode = 0, length = 0;
         if (!link.Receive(&opcode)) break;
         after[m++] = opcode;
         if (!link.Receive(&length)) break;
-        const int operands = length == 3 ? 2 : length == 2 ? 1 : 0;
+        if (length < 1 || length > 3) {
+            outOfStep = true;  // the bytes after it cannot be told apart
+            break;
+        }
+        const int operands = length - 1;
         for (int k = 0; k < operands && link.Receive(&after[m]); ++k) ++m;
     }
     int knownFirst = knownBefore;
@@ -302,10 +336,10 @@ void Update() {
 
     if (!link.Ok()) return;
     uint8_t end = 0;
-    ReadByteEx(&end, 0);
-    if (havePointer) {
-        link.Send(codes::kSetPointer);
-        link.Send(pointer[0]);
-        link.Send(pointer[1]);
+    if (!outOfStep && ReadByteEx(&end, 0) && end != 0) outOfStep = true;
+    if (outOfStep) {
+        RecoverLostStep(havePointer, pointer);
+        return;
     }
+    RestorePointer(havePointer, pointer);
 }

@@ -249,6 +249,17 @@ int ReadByteReady() {
     return waiting > 0 ? 1 : 0;
 }
 
+int PurgeReceived() {
+    if (!link_batch::SendPending()) return 0;
+    g_rx.Clear();
+    ftStatus = bridge::Purge(ftHandleA, bridge::kPurgeRx);
+    if (ftStatus != bridge::kOk) {
+        Fail("USB Error: Purge A Failed!", "PurgeReceived");
+        return 0;
+    }
+    return 1;
+}
+
 int WriteCommand(int command, int addressLow, int addressHigh, int parameter, int trailer) {
     const int frame[5] = {command, addressLow, addressHigh, parameter, trailer};
     // The frame's bytes go one by one: it stops at the first that fails and says so itself.

@@ -27,6 +27,9 @@ int WriteByte(int value);
 int WriteByteSilent(int value);
 int WriteBlock(const uint8_t* data, int length);
 int ReadByteReady();
+// Discards what the console sent and the client has not read yet (channel A only), so that the
+// next answer read is the answer to the next request; 0 (with a box) when the bridge refuses.
+int PurgeReceived();
 int WriteCommand(int command, int addressLow, int addressHigh, int parameter, int trailer);
 int LoadPlugin(const std::string& file);
 int RunCode();

@@ -1,6 +1,7 @@
 // Break Banks: cuts a raw ROM file into equal banks, one file per bank, next to the input.
 #include "dialogs/status_window.h"
 #include "dialogs/prompts.h"
+#include "platform/sys/files.h"
 #include "romfiles/answers.h"
 #include "romfiles/file_tools.h"
 #include "romfiles/file_io.h"
@@ -36,7 +37,11 @@ int CMD_BREAKBANK() {
 
     OpenStatus(topHWnd);
     StatusText("Opening input file...");
-    FilePtr input = OpenFile(path, "rb");
+    sys::OpenStatus opened;
+    FilePtr input = sys::OpenInput(path, true, &opened);
+    // A directory opens for reading but has no length to cut.
+    if (opened == sys::OpenStatus::kDirectory)
+        return Finish("The input is a directory, not a file!");
     if (!input) return Finish("Unable to open input file!");
     StatusText("Determining file size......");
     int64_t length = FileLength(input.get());
@@ -51,7 +56,7 @@ int CMD_BREAKBANK() {
     fseek(input.get(), 0, SEEK_SET);
     StatusText("Splitting...");
     for (int i = 0; i < banks; ++i) {
-        FilePtr bank = OpenFile(BankFileName(path, i), "wb");
+        FilePtr bank = sys::OpenOutput(BankFileName(path, i));
         if (!bank) return Finish("Unable to open output file!");
         if (CopyBytes(input.get(), static_cast<uint64_t>(size), bank.get()) !=
             static_cast<uint64_t>(size))

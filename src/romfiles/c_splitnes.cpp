@@ -26,7 +26,7 @@ bool CopyOut(FILE* image, int64_t bytes, FilePtr& out, const std::string& path,
         CopyBytes(image, static_cast<uint64_t>(bytes), out.get()) == static_cast<uint64_t>(bytes);
     bool written = FinishFile(out);
     if (!read) {
-        sys::DeleteFile(path);
+        sys::RemoveOutput(path);
         Fail("Unable to read input file!");
     } else if (!written) {
         Fail(writeError);
@@ -36,7 +36,7 @@ bool CopyOut(FILE* image, int64_t bytes, FilePtr& out, const std::string& path,
 }  // namespace
 
 int SplitIt(const std::string& path, const std::string& base) {
-    FilePtr image = OpenFile(path, "rb");
+    FilePtr image = sys::OpenInput(path, true);
     if (!image) return Fail("Unable to open input file!");
 
     uint8_t header[ines::kHeaderBytes] = {};
@@ -56,13 +56,13 @@ int SplitIt(const std::string& path, const std::string& base) {
 
     std::string prgPath;
     std::string chrPath;
-    FilePtr prg = OpenFile(strjoin3(prgPath, Path_PRG, base, ".prg"), "wb");
+    FilePtr prg = sys::OpenOutput(strjoin3(prgPath, Path_PRG, base, ".prg"));
     if (!prg) return Fail("Unable to open PRG output file!");
-    FilePtr chr = OpenFile(strjoin3(chrPath, Path_CHR, base, ".chr"), "wb");
+    FilePtr chr = sys::OpenOutput(strjoin3(chrPath, Path_CHR, base, ".chr"));
     if (!chr) {
-        // The PRG file was only just created, empty: it must not stay behind as a piece.
+        // A PRG file only just created, empty, must not stay behind as a piece.
         prg.reset();
-        sys::DeleteFile(prgPath);
+        sys::RemoveOutput(prgPath);
         return Fail("Unable to open CHR output file!");
     }
 

@@ -91,7 +91,7 @@ bool HandleChunk(FILE* file, const uint8_t* id, uint32_t length, uint64_t availa
     }
     const char suffix[] = {'.', prg ? 'p' : 'c', prg ? 'r' : 'h', static_cast<char>(id[3]), 0};
     std::string path;
-    FilePtr out = OpenFile(strjoin3(path, prg ? Path_PRG : Path_CHR, base, suffix), "wb");
+    FilePtr out = sys::OpenOutput(strjoin3(path, prg ? Path_PRG : Path_CHR, base, suffix));
     if (!out)
         return Fail(prg ? "Unable to open PRG output file!" : "Unable to open CHR output file!");
     bool read = CopyBytes(file, available, out.get()) == available;
@@ -99,7 +99,7 @@ bool HandleChunk(FILE* file, const uint8_t* id, uint32_t length, uint64_t availa
     if (!read) {
         // Less than the file holds: a read error, or the file changed under the walk. The short
         // piece is removed so that it cannot pass for the chunk.
-        sys::DeleteFile(path);
+        sys::RemoveOutput(path);
         return Fail("Unable to read input file!");
     }
     if (!written)
@@ -117,7 +117,7 @@ int CMD_SPLITUNIF() {
         return 0;
     std::string base = SplitBaseName(name);
 
-    FilePtr file = OpenFile(path, "rb");
+    FilePtr file = sys::OpenInput(path, true);
     if (!file) return Fail("Unable to open input file!");
     uint8_t magic[4];
     if (fread(magic, 1, sizeof magic, file.get()) != sizeof magic || memcmp(magic, "UNIF", 4)) {

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "platform/sys/file_ptr.h"
+#include "platform/sys/files.h"
 #include "platform/sys/number.h"
 #include "romfiles/dumpdb_crc.h"
 #include "romfiles/file_io.h"
@@ -180,18 +181,10 @@ std::string ReadProblem(const std::string& path, sys::ReadStatus status) {
     return {};
 }
 
-// The cache is replaced whole: written beside it, then renamed over it, so that a reader never
+// The cache is replaced whole (a fresh file beside it, renamed over it), so that a reader never
 // sees half of one.
 bool WriteCache(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".new";
-    FilePtr file = OpenFile(temporary, "wb");
-    if (!file) return false;
-    fwrite(bytes.data(), 1, bytes.size(), file.get());
-    if (!FinishFile(file) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return sys::ReplaceFile(path, bytes);
 }
 
 }  // namespace

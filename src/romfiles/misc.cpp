@@ -39,14 +39,24 @@ struct RawFiles {
 bool OpenRawFiles(const std::string& base, bool takeChr, RawFiles* raw) {
     strjoin3(raw->prgPath, Path_PRG, base, ".prg");
     strjoin3(raw->chrPath, Path_CHR, base, ".chr");
-    raw->prg = OpenFile(raw->prgPath, "rb");
+    // A directory opens for reading on some systems and then seems to hold gigabytes.
+    sys::OpenStatus opened;
+    raw->prg = sys::OpenInput(raw->prgPath, true, &opened);
+    if (opened == sys::OpenStatus::kDirectory) {
+        ErrorBox("PRG file is a directory, not a file:\n" + raw->prgPath);
+        return false;
+    }
     if (raw->prg) raw->prgLength = FileLength(raw->prg.get());
     if (!raw->prg || raw->prgLength < 0) {
         ErrorBox("Unable to open PRG file:\n" + raw->prgPath);
         return false;
     }
     if (!takeChr) return true;
-    raw->chr = OpenFile(raw->chrPath, "rb");
+    raw->chr = sys::OpenInput(raw->chrPath, true, &opened);
+    if (opened == sys::OpenStatus::kDirectory) {
+        ErrorBox("CHR file is a directory, not a file:\n" + raw->chrPath);
+        return false;
+    }
     if (raw->chr) raw->chrLength = FileLength(raw->chr.get());
     // Only a CHR file that is not there means CHR RAM; one that is there but cannot be read
     // must not give an image without its CHR.
@@ -57,8 +67,9 @@ bool OpenRawFiles(const std::string& base, bool takeChr, RawFiles* raw) {
     return true;
 }
 
-// An image being written. Unless it is finished successfully it is removed again, so that a
-// failed write never leaves a file that could pass for a good image.
+// An image being written. Unless it is finished successfully it is removed again (when this
+// writer created it), so that a failed write never leaves a file that could pass for a good
+// image.
 struct PendingImage {
     std::string path;  // set only once this writer has created the file
     FilePtr file;
@@ -67,12 +78,12 @@ struct PendingImage {
     ~PendingImage() {
         if (kept || path.empty()) return;
         file.reset();
-        sys::DeleteFile(path);
+        sys::RemoveOutput(path);
     }
 };
 
 bool CreateImage(const std::string& path, PendingImage* image) {
-    image->file = OpenFile(path, "wb");
+    image->file = sys::OpenOutput(path);
     if (!image->file) {
         ErrorBox("Unable to create image file:\n" + path);
         return false;
@@ -170,7 +181,7 @@ bool WriteRecord(FILE* image, const LayoutRecord& r, const std::string& base, Ra
     std::string piecePath;
     strjoin3(piecePath, r.chr ? Path_CHR : Path_PRG, base, suffix);
 
-    FilePtr piece = OpenFile(piecePath, "w+b");
+    FilePtr piece = sys::OpenOutput(piecePath, true);
     if (!piece) {
         ErrorBox("Unable to create file:\n" + piecePath);
         return false;
@@ -185,7 +196,7 @@ bool WriteRecord(FILE* image, const LayoutRecord& r, const std::string& base, Ra
     }
     if (ok) ok = CrcChunk(image, crcId, GetCRC(piece.get()));
     piece.reset();
-    if (!SaveFiles || !ok) sys::DeleteFile(piecePath);
+    if (!SaveFiles || !ok) sys::RemoveOutput(piecePath);
     return ok;
 }
 

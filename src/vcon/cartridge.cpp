@@ -1,8 +1,8 @@
 #include "vcon/cartridge.h"
 
-#include <fstream>
 #include <iterator>
 
+#include "platform/sys/files.h"
 #include "vcon/dirty_contact.h"
 #include "vcon/mapper.h"
 
@@ -74,20 +74,20 @@ std::unique_ptr<Cartridge> Cartridge::FromImage(const std::vector<uint8_t>& imag
 
 std::unique_ptr<Cartridge> Cartridge::FromFile(const std::string& path, std::string* error,
                                                std::string* note) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path;
-        return nullptr;
-    }
-    std::vector<uint8_t> image;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        image.insert(image.end(), buffer, buffer + in.gcount());
-        if (image.size() > kMaxImage) {
+    // Read as the client reads its files: a FIFO or a device in the slot is refused at once
+    // instead of waiting for a writer or reading without end.
+    std::string bytes;
+    switch (sys::ReadRegularFile(path, kMaxImage, &bytes)) {
+        case sys::ReadStatus::kOk:
+            break;
+        case sys::ReadStatus::kTooLarge:
             *error = path + " is too large for a cartridge image";
             return nullptr;
-        }
+        default:
+            *error = "cannot open " + path;
+            return nullptr;
     }
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
     return FromImage(image, error, note);
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/sys/files.h"
-#include "platform/sys/replace_file.h"
+#include "platform/sys/files.h"
 #include "vcon/writable_cartridge.h"
 
 namespace vcon {
@@ -98,7 +98,7 @@ bool DecodeBoard(std::string_view data, WritableBoard* board) {
 }
 
 bool SaveBoard(const WritableBoard& board, const std::string& path) {
-    return sys::ReplaceFileContents(path, EncodeBoard(board));
+    return sys::ReplaceFile(path, EncodeBoard(board), sys::Listing::kUnlisted);
 }
 
 bool RestoreBoard(WritableBoard* board, const std::string& path) {
@@ -113,7 +113,7 @@ bool SaveGarRam(const std::vector<uint8_t>& ram, const std::string& path) {
     out += kGarName;
     Put(out, ram.size(), 4);
     out.append(ram.begin(), ram.end());
-    return sys::ReplaceFileContents(path, out);
+    return sys::ReplaceFile(path, out, sys::Listing::kUnlisted);
 }
 
 bool RestoreGarRam(std::vector<uint8_t>* ram, const std::string& path) {

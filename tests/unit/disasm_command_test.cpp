@@ -158,7 +158,7 @@ TEST(DisasmCommand, AnswersAndBadInput) {
          "Failed to create output file!", nullptr},
         {"output cannot be created", Bytes("EA"), nullptr, nullptr, Out::Directory, -1, 0,
          "Failed to create output file!", nullptr},
-        {"disk full: the cut listing is removed", Bytes("EA"), nullptr, nullptr, Out::FullDisk, 0,
+        {"disk full behind a link: the link stays", Bytes("EA"), nullptr, nullptr, Out::FullDisk, 0,
          0, "Failed to write output file!", nullptr},
         {"save chooser cancelled", Bytes("EA"), nullptr, nullptr, Out::Cancel, -1, 0, nullptr,
          nullptr},
@@ -219,7 +219,7 @@ TEST(DisasmCommand, AnswersAndBadInput) {
             EXPECT_FALSE(h.Exists("out.asm"));
         }
         if (c.out == Out::FullDisk) {
-            EXPECT_FALSE(std::filesystem::is_symlink(h.PathOf("full.asm")));
+            EXPECT_TRUE(std::filesystem::is_symlink(h.PathOf("full.asm")));
         }
         if (c.out == Out::Directory) {
             EXPECT_TRUE(std::filesystem::is_directory(h.PathOf("dir.asm")));

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dumpdb_testkit.h"
+#include "file_faults.h"
 #include "harness.h"
 #include "romfiles/dumpdb.h"
 #include "romfiles/dumpdb_crc.h"
@@ -253,6 +254,33 @@ TEST(DumpDbCache, IsUsedWhileTheFileIsUnchangedAndMadeAgainOtherwise) {
     LoadInfo info;
     EXPECT_NE(dumpdb::Load(list, "", &info), nullptr);
     EXPECT_EQ(info.source, Source::kXml);
+}
+
+// The cache's new content never goes through a name someone could have put there before: a link
+// to another file, or a FIFO nobody reads.
+TEST(DumpDbCache, ALinkOrAFifoBesideTheCacheIsLeftAlone) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        harness::Harness h;
+        const std::string list = h.PathOf("nes.xml"), cache = h.PathOf("dumpdb.cache");
+        h.WriteFile("nes.xml", dbtest::Slurp(dbtest::TestList()));
+        h.WriteFile("victim", "keep");
+        for (const char* name : {"dumpdb.cache.new", "dumpdb.cache.tmp"}) {
+            if (fifo)
+                ASSERT_TRUE(file_faults::MakeFifo(h.PathOf(name)));
+            else
+                std::filesystem::create_symlink(h.PathOf("victim"), h.PathOf(name));
+        }
+        LoadInfo info;
+        ASSERT_TRUE(harness::ReturnsInChild([&] { dumpdb::Load(list, cache, &info); }));
+        std::filesystem::remove(cache);  // the child's
+        ASSERT_NE(dumpdb::Load(list, cache, &info), nullptr) << info.problem;
+        EXPECT_TRUE(info.cacheWritten);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(cache)));
+        EXPECT_EQ(h.ReadFile("victim"), "keep");
+        EXPECT_EQ(dumpdb::Load(list, cache, &info)->Cartridges().size(), 11u);
+        EXPECT_EQ(info.source, Source::kCache);
+    }
 }
 
 TEST(DumpDbCache, KeptInMemoryUntilTheFileChanges) {

@@ -7,6 +7,7 @@
 #include "commands/c_fixgar.h"
 #include "commands/console_commands.h"
 #include "dialogs/status_window.h"
+#include "file_faults.h"
 #include "harness.h"
 #include "link/io.h"
 #include "startup/config.h"
@@ -183,10 +184,18 @@ TEST_F(FixGar, FilesThatCannotBeUsed) {
          "Unable to read GAR data file /proc/self/mem!"},
         {"download file cannot be created", ui::Answer::No, h.PathOf("no-such-dir/gar_d.bin"),
          "Unable to open file for output!"},
+        // Nobody opens the other end: opening must not wait for it.
+        {"download into a FIFO", ui::Answer::No, h.PathOf("fifo.bin"),
+         "Unable to open file for output!"},
     };
+    ASSERT_TRUE(file_faults::MakeFifo(h.PathOf("fifo.bin")));
     const int files = OpenFiles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!harness::ReturnsInChild([&] { Fix(c.direction, c.file, false); })) {
+            ADD_FAILURE() << "the command did not return";
+            continue;
+        }
         h.user().ClearEvents();
         EXPECT_EQ(Fix(c.direction, c.file, false), 0);
         EXPECT_EQ(h.Boxes(), (std::vector<Box>{{kCaption, kQuestion, ui::BoxKind::YesNoCancel},

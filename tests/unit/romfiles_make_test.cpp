@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "file_faults.h"
 #include "romfiles/file_tools.h"
 #include "romfiles_testkit.h"
 #include "state/catalogue.h"
@@ -27,6 +29,7 @@ class MakeTest : public romtest::RomFilesTest {
         EXPECT_EQ(Path_CHR, h.PathOf("chr/"));
         EXPECT_EQ(Path_NES, h.PathOf("nes/"));
     }
+    bool fullDisk = false;  // set by a case: no file may grow past 4 KiB while it runs
     int Run(int (*command)()) {
         int result = -1;
         EXPECT_TRUE(h.Run([&] { result = command(); }));
@@ -175,7 +178,7 @@ TEST_F(MakeTest, DirectoriesAreRestoredOnEveryPath) {
          }},
         {"NES: image cannot be written", CMD_MAKENES,
          [](MakeTest& t) {
-             std::filesystem::create_symlink("/dev/full", t.h.PathOf("roms/game.nes"));
+             t.fullDisk = true;
              t.h.AnswerFile(t.h.PathOf("roms/game.prg"));
              t.h.AnswerPrompt("0");
              t.AnswerNesQuestions(ui::Answer::No, ui::Answer::No, ui::Answer::No);
@@ -198,8 +201,13 @@ TEST_F(MakeTest, DirectoriesAreRestoredOnEveryPath) {
         SCOPED_TRACE(c.what);
         ROMstring.clear();
         h.user().ClearEvents();
+        fullDisk = false;
         c.script(*this);
-        EXPECT_EQ(Run(c.command), 0);
+        {
+            std::optional<file_faults::FileSizeLimit> limit;
+            if (fullDisk) limit.emplace(4096);
+            EXPECT_EQ(Run(c.command), 0);
+        }
         ExpectPathsRestored();
         EXPECT_FALSE(h.Exists("roms/game.nes"));
         EXPECT_FALSE(h.Exists("roms/game.unf"));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "file_faults.h"
 #include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"
@@ -152,7 +153,8 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         std::function<void(SplitTest&)> setUp;
         const char* image;
         std::string error;
-        bool prgLeft;  // prg/out.prg exists afterwards
+        bool prgLeft;       // prg/out.prg exists afterwards
+        bool fifo = false;  // chr/out.chr is a FIFO, and stays one
     } cases[] = {
         {"no input", [](SplitTest&) {}, "missing.nes", "Unable to open input file!", false},
         {"PRG directory missing", [](SplitTest& t) { Path_PRG = t.h.PathOf("none/"); }, "game.nes",
@@ -160,6 +162,17 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         // The PRG file was created first; it must not stay behind empty.
         {"CHR directory missing", [](SplitTest& t) { Path_CHR = t.h.PathOf("none/"); }, "game.nes",
          "Unable to open CHR output file!", false},
+        // A PRG file that was there before is not the command's to remove.
+        {"CHR directory missing, PRG there before",
+         [](SplitTest& t) {
+             t.h.WriteFile("prg/out.prg", "old");
+             Path_CHR = t.h.PathOf("none/");
+         },
+         "game.nes", "Unable to open CHR output file!", true},
+        // Nobody reads it: refused at once, and left as it is.
+        {"CHR output is a FIFO",
+         [](SplitTest& t) { ASSERT_TRUE(file_faults::MakeFifo(t.h.PathOf("chr/out.chr"))); },
+         "game.nes", "Unable to open CHR output file!", false, true},
         {"PRG disk full",
          [](SplitTest& t) {
              std::filesystem::create_symlink("/dev/full", t.h.PathOf("prg/out.prg"));
@@ -170,9 +183,16 @@ TEST_F(SplitTest, NesInputAndOutputFailures) {
         SCOPED_TRACE(c.what);
         Path_PRG = h.PathOf("prg/");
         Path_CHR = h.PathOf("chr/");
+        std::filesystem::remove(h.PathOf("prg/out.prg"));
+        std::filesystem::remove(h.PathOf("chr/out.chr"));
         c.setUp(*this);
+        if (c.fifo && !harness::ReturnsInChild([&] { Split(c.image); })) {
+            ADD_FAILURE() << "the split did not return";
+            continue;
+        }
         h.user().ClearEvents();
         EXPECT_EQ(Split(c.image), 0);
+        EXPECT_EQ(file_faults::IsFifo(h.PathOf("chr/out.chr")), c.fifo);
         EXPECT_EQ(h.Boxes(), (Boxes{{kNes, c.error, ui::BoxKind::Error}}));
         EXPECT_EQ(std::filesystem::is_symlink(h.PathOf("prg/out.prg")) || h.Exists("prg/out.prg"),
                   c.prgLeft);

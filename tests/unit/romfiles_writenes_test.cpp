@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "file_faults.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"
 
@@ -115,8 +117,17 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
         std::string message;  // start of the error text
         std::string file;     // the path the message names, relative to the harness directory
         bool oldImageKept;
+        bool fullDisk = false;  // the image cannot grow past 4 KiB
     } cases[] = {
         {"missing PRG", [](harness::Harness&) {}, "Unable to open PRG file:", "prg/game.prg", true},
+        {"PRG is a directory", [](harness::Harness& h) { h.MakeDir("prg/game.prg"); },
+         "PRG file is a directory, not a file:", "prg/game.prg", true},
+        {"CHR is a directory",
+         [](harness::Harness& h) {
+             h.WriteFile("prg/game.prg", Pattern(16384, 1));
+             h.MakeDir("chr/game.chr");
+         },
+         "CHR file is a directory, not a file:", "chr/game.chr", true},
         {"PRG of 4 MB",
          [](harness::Harness& h) { romtest::SparseFile(h.PathOf("prg/game.prg"), 4u << 20); },
          "PRG file is too large for an iNES image", "prg/game.prg", true},
@@ -136,20 +147,23 @@ TEST_F(WriteNesTest, FailuresNameTheFileAndLeaveNoImage) {
          [](harness::Harness& h) {
              h.WriteFile("prg/game.prg", Pattern(65536, 1));
              std::filesystem::remove(h.PathOf("nes/game.nes"));
-             std::filesystem::create_symlink("/dev/full", h.PathOf("nes/game.nes"));
          },
-         "Unable to write image file:", "nes/game.nes", false},
+         "Unable to write image file:", "nes/game.nes", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(h.PathOf("prg/game.prg"));
-        std::filesystem::remove(h.PathOf("chr/game.chr"));
+        std::filesystem::remove_all(h.PathOf("prg/game.prg"));
+        std::filesystem::remove_all(h.PathOf("chr/game.chr"));
         std::filesystem::remove(h.PathOf("nes/game.nes"));
         Path_NES = h.PathOf("nes/");
         h.WriteFile("nes/game.nes", "old image");
         c.setUp(h);
         h.user().ClearEvents();
-        EXPECT_EQ(Write(0, 0, 0, 0), 0);
+        {
+            std::optional<file_faults::FileSizeLimit> limit;
+            if (c.fullDisk) limit.emplace(4096);
+            EXPECT_EQ(Write(0, 0, 0, 0), 0);
+        }
         std::vector<harness::Box> boxes = h.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);

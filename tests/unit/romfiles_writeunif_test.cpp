@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
+#include "file_faults.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"
 
@@ -262,17 +264,21 @@ TEST_F(WriteUnifTest, FailuresNameTheFileAndLeaveNoImage) {
         int prompts;  // the texts asked before the failure shows
         std::string message;
         std::string file;
+        bool fullDisk = false;  // the image cannot grow past 4 KiB
     } cases[] = {
         {"missing PRG",
          [](harness::Harness& h) { std::filesystem::remove(h.PathOf("prg/game.prg")); }, 0,
          "Unable to open PRG file:", "prg/game.prg"},
+        {"PRG is a directory",
+         [](harness::Harness& h) {
+             std::filesystem::remove(h.PathOf("prg/game.prg"));
+             h.MakeDir("prg/game.prg");
+         },
+         0, "PRG file is a directory, not a file:", "prg/game.prg"},
         {"image directory missing", [](harness::Harness& h) { Path_NES = h.PathOf("none/"); }, 0,
          "Unable to create image file:", "none/game.unf"},
-        {"disk full",
-         [](harness::Harness& h) {
-             std::filesystem::create_symlink("/dev/full", h.PathOf("nes/game.unf"));
-         },
-         4, "Unable to write image file:", "nes/game.unf"},
+        {"disk full", [](harness::Harness&) {}, 4, "Unable to write image file:", "nes/game.unf",
+         true},
         {"PRG of 4 GB",
          [](harness::Harness& h) {
              romtest::SparseFile(h.PathOf("prg/game.prg"), uintmax_t{1} << 32);
@@ -283,11 +289,16 @@ TEST_F(WriteUnifTest, FailuresNameTheFileAndLeaveNoImage) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(h.PathOf("nes/game.unf"));
         Path_NES = h.PathOf("nes/");
+        std::filesystem::remove_all(h.PathOf("prg/game.prg"));
         h.WriteFile("prg/game.prg", prg);
         c.setUp(h);
         h.user().ClearEvents();
         if (c.prompts) CancelUnifTexts();
-        EXPECT_EQ(Write(), 0);
+        {
+            std::optional<file_faults::FileSizeLimit> limit;
+            if (c.fullDisk) limit.emplace(4096);
+            EXPECT_EQ(Write(), 0);
+        }
         EXPECT_TRUE(h.user().ScriptDone());
         std::vector<harness::Box> boxes = h.Boxes();
         ASSERT_EQ(boxes.size(), 1u);

@@ -10,6 +10,7 @@
 
 #include "debug/c_tallisk.h"
 #include "dialogs/status_window.h"
+#include "file_faults.h"
 #include "harness.h"
 #include "link/io.h"
 #include "state/settings.h"
@@ -403,29 +404,37 @@ TEST_F(TalliskTest, ADumpRangeThatEndsBeforeItStartsSendsNothing) {
     EXPECT_TRUE(h.user().EventsOf(headless::Event::Chooser).empty());
 }
 
-// The bytes are taken off the link all the same, so the next exchange reads what it should.
+// The bytes are taken off the link all the same, so the next exchange reads what it should. A
+// FIFO nobody reads is refused at once, before the request goes out, instead of hanging.
 TEST_F(TalliskTest, AFileThatCannotBeCreatedStillTakesTheBytes) {
     vcon::TalliskOf(h.console()).customData.assign(300, 0x5A);
-    for (int button : {ids::kDump, ids::kReceive}) {
-        SCOPED_TRACE(button);
-        h.user().ClearEvents();
-        InDialog([&](Window w) {
-            Type(w, ids::kDumpFrom, "8000");
-            Type(w, ids::kDumpTo, "80FF");
-            UserClick(w, button);
-            Type(w, ids::kAddress, "C000");
-            UserClick(w, ids::kRead);
-            EXPECT_EQ(ListLines(w, ids::kHistory).front(), "C000\t1C\tRD");  // bank 28
-            UserClick(w, ids::kExit);
-        });
-        h.AnswerFile(h.PathOf("no such folder/data.bin"));
-        h.PressStatusOk();
-        EXPECT_EQ(Start(), 1);
-        const std::vector<std::string> lines = h.StatusLines();
-        EXPECT_EQ(lines.back(), "Unable to create " + h.PathOf("no such folder/data.bin") +
-                                    "! The data was read and dropped.");
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Data dumped successfully!"), 0);
-        EXPECT_TRUE(h.Boxes().empty());
+    ASSERT_TRUE(file_faults::MakeFifo(h.PathOf("fifo.bin")));
+    for (const std::string& target : {h.PathOf("no such folder/data.bin"), h.PathOf("fifo.bin")}) {
+        for (int button : {ids::kDump, ids::kReceive}) {
+            SCOPED_TRACE(target + " " + std::to_string(button));
+            auto script = [&] {
+                h.user().ClearEvents();
+                InDialog([&](Window w) {
+                    Type(w, ids::kDumpFrom, "8000");
+                    Type(w, ids::kDumpTo, "80FF");
+                    UserClick(w, button);
+                    Type(w, ids::kAddress, "C000");
+                    UserClick(w, ids::kRead);
+                    EXPECT_EQ(ListLines(w, ids::kHistory).front(), "C000\t1C\tRD");  // bank 28
+                    UserClick(w, ids::kExit);
+                });
+                h.AnswerFile(target);
+                h.PressStatusOk();
+                return Start();
+            };
+            ASSERT_TRUE(harness::ReturnsInChild(script));
+            EXPECT_EQ(script(), 1);
+            const std::vector<std::string> lines = h.StatusLines();
+            EXPECT_EQ(lines.back(),
+                      "Unable to create " + target + "! The data was read and dropped.");
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "Data dumped successfully!"), 0);
+            EXPECT_TRUE(h.Boxes().empty());
+        }
     }
 }
 

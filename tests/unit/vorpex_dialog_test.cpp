@@ -44,6 +44,12 @@ class VorpexDialog : public ::testing::Test {
         return result;
     }
     size_t Mark() { return h.console().HostBytes().size(); }
+    size_t Purges() {
+        size_t n = 0;
+        for (const harness::LineEvent& e : harness::ControlEvents(h.console()))
+            n += e.what == "PurgeA";
+        return n;
+    }
     Bytes SentSince(size_t mark) {
         Bytes all = h.console().HostBytes();
         return Bytes(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
@@ -590,6 +596,98 @@ TEST_F(VorpexDialog, ARunNeedsItsStatusWindow) {
         h.user().FailCreationOf(0);
     });
     EXPECT_EQ(Run(), 1);
+}
+
+// --- a byte that goes wrong on the link ---
+
+// At the reset address $C030: eight LDA $1234 after NOPs, so that a refresh's answer is known
+// byte by byte: the pointer (2), the count 8, 8 bytes before the cursor, 8 x (opcode, length 3,
+// two operands), the end byte 0.
+Bytes LdaRun() {
+    Bytes code(0x30, 0xEA);
+    for (int i = 0; i < 8; ++i) code.insert(code.end(), {0xAD, 0x34, 0x12});
+    return code;
+}
+constexpr uint64_t kCountByte = 2, kFirstLengthByte = 12, kEndByte = 43;
+
+struct LostStepCase {
+    const char* name;
+    uint64_t position;  // in the device's answer to "Snap to PC"
+    uint8_t value;
+};
+
+class VorpexLostStep : public VorpexDialog, public ::testing::WithParamInterface<LostStepCase> {};
+
+TEST_P(VorpexLostStep, ABadByteInTheDisassemblyIsOneMessageAndTheNextExchangesAreInStep) {
+    const LostStepCase& c = GetParam();
+    Cart cart;
+    cart.reset = 0xC030;
+    Insert(h, cart.At(0xC000, LdaRun()).Image());
+    const std::string cursorLine = "C030\tAD\t34\t12\t LDA $1234";
+    InDialog([&](Window w) {
+        ASSERT_EQ(Line(w, 8), cursorLine);
+        h.console().CorruptDeviceByte(c.position, c.value);
+        const size_t mark = Mark();
+        const size_t purges = Purges();
+        UserClick(w, kSnapPc);
+        // One refresh, the purge, the pointer put back, then the registers and the refresh again.
+        const Bytes sent = SentSince(mark);
+        ASSERT_EQ(sent.size(), 17u);
+        const uint8_t p0 = sent[6], p1 = sent[7];
+        EXPECT_EQ(sent, (Bytes{0x05, 0x06, 0x30, 0xC0, 0x03, 0x06, p0, p1, 0x02, 0x05, 0x06, 0x30,
+                               0xC0, 0x03, 0x06, p0, p1}));
+        EXPECT_EQ(Purges(), purges + 1);
+        // Read again after the purge: the views are whole and right.
+        EXPECT_EQ(Line(w, 8), cursorLine);
+        EXPECT_EQ(Line(w, 9), "C033\tAD\t34\t12\t LDA $1234");
+        EXPECT_EQ(GetText(w, kPC), "C030");
+        UserClick(w, kStep);
+        EXPECT_EQ(GetText(w, kPC), "C033");
+        UserClick(w, kBreak);
+        UserClick(w, kRun);
+        EXPECT_EQ(GetText(w, kPC), "C048");
+        EXPECT_EQ(GetText(w, kA), "00");
+    });
+    h.AnswerPrompt("C048");
+    const uint64_t start = h.clock().NowUs();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(h.Boxes(), (std::vector<Box>{{"Vorpex",
+                                            "The console's answer was out of step; the views are "
+                                            "read again.",
+                                            BoxKind::Error}}));
+    EXPECT_EQ(h.StatusLines().back(), "Breakpoint reached!");
+    // No exchange waited out its time-out: the run's pauses are all the time that passed.
+    EXPECT_LT(h.clock().NowUs() - start, 5'000'000u);
+    EXPECT_TRUE(h.user().ScriptDone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VorpexLostStep,
+                         ::testing::Values(LostStepCase{"LengthTooLarge", kFirstLengthByte, 0x55},
+                                           LostStepCase{"LengthZero", kFirstLengthByte, 0x00},
+                                           LostStepCase{"CountTooSmall", kCountByte, 0x04},
+                                           LostStepCase{"EndByteNotZero", kEndByte, 0x02}),
+                         [](const ::testing::TestParamInfo<LostStepCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(VorpexDialog, ARunTakesNoByteLeftOverFromAnEarlierExchange) {
+    Insert(h, Cart{}.At(0xC000, kLoop).Image());
+    InDialog([&](Window w) {
+        UserClick(w, kBreak);
+        // The step's answer comes after its read gave up; the user waits a moment, then runs.
+        h.console().DelayDeviceByte(0, 10'500'000);
+        UserClick(w, kStep);
+        h.clock().SleepUs(1'000'000);
+        UserClick(w, kRun);
+        EXPECT_EQ(GetText(w, kPC), "C009");
+        EXPECT_EQ(GetText(w, kX), "10");
+    });
+    h.AnswerPrompt("C009");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(h.Boxes(),
+              (std::vector<Box>{{"ReadByteEx", "USB Error: Read Timeout", BoxKind::Error}}));
+    EXPECT_EQ(h.StatusLines().back(), "Breakpoint reached!");
+    EXPECT_TRUE(h.user().ScriptDone());
 }
 
 }  // namespace

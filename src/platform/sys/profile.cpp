@@ -1,68 +1,15 @@
 #include "platform/sys/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "platform/sys/files.h"
 #include "platform/sys/number.h"
 
 namespace sys {
 namespace {
-
-// ---- file access --------------------------------------------------------------------------
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now so that a failing close (lost write-back) can be reported.
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Removes the temporary file unless the rename has taken it over.
-class TempFile {
-  public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
-    ~TempFile() {
-        if (!path_.empty()) unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    void Release() { path_.clear(); }
-
-  private:
-    std::string path_;
-};
 
 // ---- line parsing -------------------------------------------------------------------------
 
@@ -276,29 +223,9 @@ bool IniFile::Save() const {
     ReadStatus now = ReadRegularFile(path_, kMaxIniBytes, nullptr);
     if (now != ReadStatus::kOk && now != ReadStatus::kMissing) return false;
 
-    // The new text goes to a file beside the old one and replaces it in one rename, so a failed
-    // write leaves the old settings whole.
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    Fd file(fd);
-    TempFile guard(temp);
-
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat old;
-    if (stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (fchmod(file.get(), old.st_mode & 07777) != 0) return false;
-    }
-    if (!WriteAll(file.get(), data) || fsync(file.get()) != 0 || !file.Close()) return false;
-    if (rename(temp.c_str(), path_.c_str()) != 0) return false;
-    guard.Release();
-    return true;
+    // The new text replaces the old file in one rename, so a failed write leaves the old
+    // settings whole.
+    return ReplaceFile(path_, data);
 }
 
 }  // namespace sys
