@@ -13,6 +13,8 @@ Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) 
     std::string cart = ini.GetString(kSection, "Cartridge", "", 1023);
     if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
     c.writable = ini.GetString(kSection, "Writable", "", 63);
+    std::string trace = ini.GetString(kSection, "Trace", "", 1023);
+    if (!trace.empty()) c.trace = sys::FullPath(trace, programDirectory, sys::NativeStyle());
     return c;
 }
 

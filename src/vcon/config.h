@@ -17,6 +17,9 @@ struct Config {
     // A writable cartridge in the slot instead of the image: "ram-nrom", "ram-cnrom",
     // "flash-unrom", "flash-4m" or "gar"; "" for the image.
     std::string writable;
+    // A file that gets one line for everything the console sees or does, as it happens (a trace
+    // of the link for whoever watches the program from outside); "" for none.
+    std::string trace;
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "platform/ui/qt/qt_canvas.h"
+#include "platform/ui/qt/qt_focus.h"
 #include "platform/ui/qt/qt_tab_delegate.h"
 #include "platform/ui/qt/qt_text.h"
 
@@ -407,6 +408,7 @@ void DialogWindow::Connect(const Entry& e) {
                         std::string text = ToModel(shown);
                         if (text == GetText(handle_, id)) return;
                         UserAction([&] { UserSetText(handle_, id, text); });
+                        SyncText(id);
                     });
             break;
         case ControlKind::MultiLineEdit: {
@@ -417,6 +419,7 @@ void DialogWindow::Connect(const Entry& e) {
                 // Qt also reports changes that leave the text as it was.
                 if (text == GetText(handle_, id)) return;
                 UserAction([&] { UserSetText(handle_, id, text); });
+                SyncText(id);
             });
             break;
         }
@@ -427,6 +430,11 @@ void DialogWindow::Connect(const Entry& e) {
                 if (act == QAbstractSlider::SliderNoAction || mirroring_) return;
                 const int position = slider->sliderPosition();
                 UserAction([&] { UserSetPosition(handle_, id, position); });
+                // A move the model did not take (its window takes no input now) is undone.
+                if (!retired_ && slider->sliderPosition() != Position(handle_, id)) {
+                    QSignalBlocker block(slider);
+                    slider->setSliderPosition(Position(handle_, id));
+                }
             });
             break;
         }
@@ -477,6 +485,23 @@ void DialogWindow::SyncChecked(int id) {
         QSignalBlocker block(button);
         button->setChecked(IsChecked(handle_, id));
     }
+}
+
+// A text the model did not take (its window takes no input now) goes back to the model's.
+void DialogWindow::SyncText(int id) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    QString shown;
+    if (auto* edit = qobject_cast<QLineEdit*>(e->widget))
+        shown = edit->text();
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(e->widget))
+        shown = multi->toPlainText();
+    else
+        return;
+    const std::string model = GetText(handle_, id);
+    const std::string text =
+        e->kind == ControlKind::MultiLineEdit ? MultiLineToModel(shown) : ToModel(shown);
+    if (text != model) Mirror(id, Change::Text, model, 0);
 }
 
 void DialogWindow::SyncSelection(int id) {
@@ -557,7 +582,9 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
             widget->setToolTip(ToDisplay(text));
             break;
         case Change::Focus:
-            widget->setFocus(Qt::OtherFocusReason);
+            // As the window system's focus does: the control's window becomes the active one,
+            // so that the keys reach the control (a wait's OK takes Enter and Space).
+            TakeKeyboard(widget);
             break;
         case Change::ListAdd:
             if (list) list->addItem(ToDisplay(text));
@@ -641,7 +668,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 // Escape is the Cancel command (control 2), as dialogs have always had it; the close box is the
 // close request. A window without a Cancel button ignores it.
 void DialogWindow::reject() {
-    UserAction([&] { Deliver(handle_, Message{MsgKind::Command, kCancelCommand, kClicked}); });
+    UserAction([&] { UserCommand(handle_, kCancelCommand); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
