@@ -132,11 +132,8 @@ class RealInput : public testing::Test {
         // The console writes a trace of the link: what it received is read from there.
         std::ofstream(dir_ / "USB Korvane.ini")
             << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n"
-            << "Trace=trace.txt\n"
-            << ConsoleSettings();
+            << "Trace=trace.txt\n";
     }
-    // More lines of the virtual console's settings.
-    virtual std::string ConsoleSettings() const { return ""; }
 
     std::string Logs() const {
         std::ostringstream out;
@@ -305,15 +302,12 @@ constexpr Rect kVorpexRun{268, 112, 80, 12};
 constexpr Rect kVorpexWatchOn{12, 224, 44, 12};
 constexpr Rect kVorpexBreak{204, 144, 32, 12};
 constexpr Rect kVorpexExit{268, 224, 80, 12};
-constexpr int kRamCart = 9;
 constexpr int kPlayNsf = 10;
 constexpr int kTalliskButton = 16;
 constexpr int kVorpexButton = 17;
 
 class RealInputCommands : public RealInput {
   protected:
-    std::string ConsoleSettings() const override { return "Writable=ram-nrom\n"; }
-
     std::vector<std::string> Trace() {
         std::vector<std::string> lines;
         std::istringstream in(ReadAll(dir_ / "trace.txt"));
@@ -430,16 +424,25 @@ TEST_F(RealInputCommands, VorpexStartsNoExchangeInsideAnother) {
     ASSERT_NE(vorpex.id, 0u) << "no Vorpex";
     Point step = Centre(vorpex, kVorpex, kVorpexStep);
 
+    // The exchanges' codes, without the addresses that follow a pointer's code (0x06).
+    auto codes = [](const std::vector<int>& bytes) {
+        std::vector<int> out;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            out.push_back(bytes[i]);
+            if (bytes[i] == 0x06) i += 2;
+        }
+        return out;
+    };
     // One step, then a double click: one step more, or two, each whole.
     size_t from = Settle();
     x_.Click(step.x, step.y);
     const size_t between = Settle();
-    const std::vector<int> once = HostBytes(TraceFrom(from));
+    const std::vector<int> once = codes(HostBytes(TraceFrom(from)));
     ASSERT_FALSE(once.empty());
     EXPECT_EQ(once.front(), 0x00);  // the step
     x_.DoubleClick(step.x, step.y);
     Settle();
-    const std::vector<int> doubled = HostBytes(TraceFrom(between));
+    const std::vector<int> doubled = codes(HostBytes(TraceFrom(between)));
     std::vector<int> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_TRUE(doubled == once || doubled == twice) << Listing(TraceFrom(between));
@@ -514,29 +517,6 @@ TEST_F(RealInputCommands, VorpexBoxClickedDuringRunKeepsItsStateAndTheStatusWind
     Settle();
     const std::vector<std::string> lines = TraceFrom(after);
     EXPECT_EQ(Count(lines, "A host 04"), 1) << Listing(lines);
-}
-
-TEST_F(RealInputCommands, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
-    // The loader's chooser opens in the image folder.
-    fs::copy_file(dir_ / "demo.nes", dir_ / "Finished" / "game.nes");
-    for (const char* key : {"Return", "space", "Escape"}) {
-        SCOPED_TRACE(key);
-        ClickMain(kRamCart);
-        ClientWindow selector = WaitForWindow("Select a plugin...");
-        ASSERT_NE(selector.id, 0u) << "no plugin selector";
-        ClickAt(selector, kSelector, kSelectorOk);  // the first loader, for an NROM cartridge
-        ASSERT_NE(WaitForWindow("Select an iNES ROM...").id, 0u) << "no file chooser";
-        TypeName("game.nes");
-        x_.Key("Return");
-        ClientWindow box = WaitForWindow("USB Korvane - RAM Cart");
-        ASSERT_NE(box.id, 0u) << "no mirroring box";
-        x_.Key(key);
-        ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take " << key;
-        ClientWindow status = WaitForStatusOk();
-        ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
-        x_.Key("Return");
-        ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
-    }
 }
 
 }  // namespace

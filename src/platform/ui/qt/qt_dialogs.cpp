@@ -6,11 +6,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <filesystem>
 
-#include "platform/ui/qt/qt_focus.h"
 #include "platform/ui/qt/qt_text.h"
 
 namespace ui::qt {
@@ -128,11 +126,6 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
             break;
     }
     FitCaption(box);
-    // The box takes the keyboard at once (Enter, Space and Escape answer it), also when the
-    // window system would leave the focus with the window that was active before.
-    if (!box.defaultButton()) box.setDefaultButton(QMessageBox::Ok);
-    box.show();
-    TakeKeyboard(box.defaultButton());
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes:

@@ -21,7 +21,6 @@
 #include <algorithm>
 
 #include "platform/ui/qt/qt_canvas.h"
-#include "platform/ui/qt/qt_focus.h"
 #include "platform/ui/qt/qt_tab_delegate.h"
 #include "platform/ui/qt/qt_text.h"
 
@@ -582,9 +581,7 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
             widget->setToolTip(ToDisplay(text));
             break;
         case Change::Focus:
-            // As the window system's focus does: the control's window becomes the active one,
-            // so that the keys reach the control (a wait's OK takes Enter and Space).
-            TakeKeyboard(widget);
+            widget->setFocus(Qt::OtherFocusReason);
             break;
         case Change::ListAdd:
             if (list) list->addItem(ToDisplay(text));
