@@ -132,8 +132,11 @@ class RealInput : public testing::Test {
         // The console writes a trace of the link: what it received is read from there.
         std::ofstream(dir_ / "USB Korvane.ini")
             << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n"
-            << "Trace=trace.txt\n";
+            << "Trace=trace.txt\n"
+            << ConsoleSettings();
     }
+    // More lines of the virtual console's settings.
+    virtual std::string ConsoleSettings() const { return ""; }
 
     std::string Logs() const {
         std::ostringstream out;
@@ -302,6 +305,7 @@ constexpr Rect kVorpexRun{268, 112, 80, 12};
 constexpr Rect kVorpexWatchOn{12, 224, 44, 12};
 constexpr Rect kVorpexBreak{204, 144, 32, 12};
 constexpr Rect kVorpexExit{268, 224, 80, 12};
+constexpr int kRamCart = 9;
 constexpr int kPlayNsf = 10;
 constexpr int kTalliskButton = 16;
 constexpr int kVorpexButton = 17;
@@ -517,6 +521,37 @@ TEST_F(RealInputCommands, VorpexBoxClickedDuringRunKeepsItsStateAndTheStatusWind
     Settle();
     const std::vector<std::string> lines = TraceFrom(after);
     EXPECT_EQ(Count(lines, "A host 04"), 1) << Listing(lines);
+}
+
+// RAM Cart's loaders write into a RAM cartridge in the slot.
+class RealInputRamCart : public RealInputCommands {
+  protected:
+    std::string ConsoleSettings() const override { return "Writable=ram-nrom\n"; }
+};
+
+TEST_F(RealInputRamCart, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
+    // The loader's chooser opens in the image folder.
+    fs::copy_file(dir_ / "demo.nes", dir_ / "Finished" / "game.nes");
+    for (const char* key : {"Return", "space", "Escape"}) {
+        SCOPED_TRACE(key);
+        ClickMain(kRamCart);
+        ClientWindow selector = WaitForWindow("Select a plugin...");
+        ASSERT_NE(selector.id, 0u) << "no plugin selector";
+        ClickAt(selector, kSelector, kSelectorOk);  // the first loader, for an NROM cartridge
+        ASSERT_NE(WaitForWindow("Select an iNES ROM...").id, 0u) << "no file chooser";
+        TypeName("game.nes");
+        x_.Key("Return");
+        ClientWindow box = WaitForWindow("USB Korvane - RAM Cart");
+        ASSERT_NE(box.id, 0u) << "no mirroring box";
+        std::this_thread::sleep_for(300ms);  // a person reads the box first
+        x_.Key(key);
+        ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take " << key;
+        ClientWindow status = WaitForStatusOk();
+        ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+        x_.Key("Return");
+        ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
+        Settle();  // the command is over: a click now starts the next one
+    }
 }
 
 }  // namespace
