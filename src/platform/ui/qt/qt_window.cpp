@@ -448,7 +448,7 @@ void DialogWindow::ClickRadio(int id) {
     UserAction([&] {
         // The others of its group are cleared before the click is reported, as the window
         // system does with automatic radio buttons.
-        if (IsEnabled(handle_, id) && e->radioGroup >= 0) {
+        if (IsEnabled(handle_, id) && TakesInput(handle_) && e->radioGroup >= 0) {
             for (int other : radioGroups_[e->radioGroup])
                 if (other != id && IsChecked(handle_, other)) SetChecked(handle_, other, false);
         }
