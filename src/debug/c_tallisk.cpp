@@ -57,9 +57,6 @@ enum : uint8_t {
 
 // The last mirroring byte: its four boxes only show it.
 uint8_t g_mirroring = 0;
-// While a command of the dialog runs (its transfer, or the status window's wait for OK, during
-// which the windows keep handling input), the link is taken: no other command starts.
-bool g_busy = false;
 
 DialogTemplate MakeTemplate() {
     DialogTemplate t{kResource,
@@ -435,7 +432,6 @@ void Initialise(Window w) {
     NumBanks = 0;
     ChecksumsCRC = 0;
     g_mirroring = 0;
-    g_busy = false;
     Addr = 0x8000;
     Data = 0;
     SetText(w, kAddress, "8000");
@@ -588,22 +584,11 @@ bool DLG_Tallisk(Window window, const Message& message) {
         case MsgKind::Init:
             Initialise(window);
             return true;
-        case MsgKind::Command: {
-            // Typing and picking history lines use no link; a click waits its turn, and a check
-            // box clicked meanwhile goes back to what it showed.
-            if (g_busy && message.notification == kClicked) {
-                if (message.control >= kMirror0 && message.control <= kUseCrc)  // check boxes
-                    SetChecked(window, message.control, !IsChecked(window, message.control));
-                return true;
-            }
-            const bool was = g_busy;
-            g_busy = true;
+        case MsgKind::Command:
             Command(window, message.control, message.notification);
-            g_busy = was;
             return true;
-        }
         case MsgKind::Close:
-            if (!g_busy) EndDialog(window, 1);
+            EndDialog(window, 1);
             return true;
         case MsgKind::Destroy:
             if (bankWnd == window) bankWnd = kNoWindow;

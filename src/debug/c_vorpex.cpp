@@ -24,9 +24,6 @@ constexpr unsigned kRunResultMs = 1000;
 constexpr uint8_t kFlagBits[6] = {0x80, 0x40, 0x08, 0x04, 0x02, 0x01};
 constexpr const char* kFlagNames[6] = {"N", "V", "D", "I", "Z", "C"};
 
-// While "Run to breakpoint" waits for the console, only the status window's OK acts.
-bool g_running = false;
-
 DialogTemplate MakeTemplate() {
     DialogTemplate t{kResource,
                      "Vorpex\u2122 - 6502 Emulator / Hardware Debugger",
@@ -219,7 +216,6 @@ void RunToBreakpoint() {
         CloseStatus();
         return;
     }
-    g_running = true;
     StatusText("Running code - press OK to halt.");
     StatusButtonAsync(1);
     for (;;) {
@@ -236,7 +232,6 @@ void RunToBreakpoint() {
     StatusText("%s", ReadByte(&result) ? RunResultText(result) : RunResultText(0));
     sys::Sleep(kRunResultMs);
     CloseStatus();
-    g_running = false;
     Reload();
 }
 
@@ -407,10 +402,10 @@ bool DLG_Vorpex(Window window, const Message& message) {
             Init(window);
             return true;
         case MsgKind::Command:
-            if (!g_running) Command(window, message.control, message.notification);
+            Command(window, message.control, message.notification);
             return true;
         case MsgKind::Close:
-            if (!g_running) Exit(window);
+            Exit(window);
             return true;
         case MsgKind::Destroy:
             if (BugWnd == window) BugWnd = kNoWindow;

@@ -76,16 +76,14 @@ const CommandRow* Find(int control) {
     return nullptr;
 }
 
+// Runs from the button's click: the ui layer counts it as one command until it returns, so that
+// nothing of the main window (nor of any other window open before it) starts meanwhile.
 void RunCommand(const CommandRow& row) {
     if (!row.run) return;
-    BusyScope busy;
     PrepareOutputFolders();
     if (row.reinitLink) InitPort();
     row.run();
     if (row.control == kReconnect) EnableMenus(topHWnd);
-    // Clicks that arrived while the command waited are handled while it still counts as running,
-    // so they start nothing afterwards.
-    FlushPendingInput();
 }
 
 }  // namespace
@@ -119,14 +117,11 @@ bool Korvane_Menu(Window window, const Message& message) {
             }
             return true;
         case MsgKind::Command: {
-            // One command at a time: while one runs (even waiting in the status window), the
-            // buttons start nothing.
-            if (IsBusy() || message.notification != kClicked) return true;
+            if (message.notification != kClicked) return true;
             if (const CommandRow* row = Find(message.control & 0xFFFF)) RunCommand(*row);
             return true;
         }
         case MsgKind::Close:
-            if (IsBusy()) return true;  // the window must not close while a command runs
             Shutdown();
             DestroyWindow(window);
             return true;

@@ -15,6 +15,8 @@ Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) 
     c.writable = ini.GetString(kSection, "Writable", "", 63);
     c.dirtyContact = ReadDirtyContact(ini);
     c.saveDirectory = programDirectory;
+    std::string trace = ini.GetString(kSection, "Trace", "", 1023);
+    if (!trace.empty()) c.trace = sys::FullPath(trace, programDirectory, sys::NativeStyle());
     return c;
 }
 

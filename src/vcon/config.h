@@ -22,6 +22,9 @@ struct Config {
     // Where a writable cartridge keeps its contents between runs ("" for nowhere): the program
     // folder, like the other files the client writes for itself.
     std::string saveDirectory;
+    // A file that gets one line for everything the console sees or does, as it happens (a trace
+    // of the link for whoever watches the program from outside); "" for none.
+    std::string trace;
 };
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory);

@@ -1,8 +1,10 @@
 #include "vcon/console.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/sys/clock.h"
+#include "platform/sys/files.h"
 #include "vcon/debugger.h"
 #include "vcon/nsf_player.h"
 #include "vcon/tallisk_program.h"
@@ -108,6 +110,7 @@ class Console::VChannel : public bridge::Channel {
 Console::Console(Config config) : config_(std::move(config)) {
     RegisterBuiltinPrograms();
     SetDirtyContact(config_.dirtyContact);
+    if (!config_.trace.empty()) trace_ = sys::OpenOutput(config_.trace);  // never waits on a FIFO
     if (!config_.cartridge.empty()) {
         std::string error;
         if (!LoadCartridge(config_.cartridge, &error)) cartNote_ = error;
@@ -172,8 +175,25 @@ void Console::ChannelClosed(char channel) {
     Note(Record::Close, channel);
 }
 
+namespace {
+
+const char* KindName(Record::Kind kind) {
+    static const char* const names[] = {"open",    "close",   "host",    "device",
+                                        "set-rts", "clr-rts", "set-dtr", "clr-dtr",
+                                        "purge",   "modem",   "reset",   "program"};
+    return names[kind];
+}
+
+}  // namespace
+
 void Console::Note(Record::Kind kind, char channel, uint32_t value, std::string text) {
     log_.push_back(Record{kind, channel, sys::NowUs(), value, std::move(text)});
+    if (!trace_) return;
+    const Record& r = log_.back();
+    // Written through at once: the trace is read while the program runs.
+    std::fprintf(trace_.get(), "%c %s %02X %s\n", r.channel, KindName(r.kind),
+                 static_cast<unsigned>(r.value), r.text.c_str());
+    std::fflush(trace_.get());
 }
 
 std::vector<uint8_t> Console::HostBytes() const {

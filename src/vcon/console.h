@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/bridge/driver.h"
+#include "platform/sys/file_ptr.h"
 #include "vcon/cartridge.h"
 #include "vcon/config.h"
 #include "vcon/device_task.h"
@@ -260,6 +261,7 @@ class Console : public bridge::Driver, private Device {
     std::vector<Record> log_;
     bool recordBytes_ = true;
     std::unique_ptr<ContactNoise> contact_;
+    FilePtr trace_;  // the configured trace file, when it could be opened
     std::unique_ptr<Cartridge> cart_;
     std::string cartNote_;
     std::string cartPath_;

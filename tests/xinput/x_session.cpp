@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -255,6 +256,16 @@ std::vector<ClientWindow> XSession::ClientsOf(pid_t pid) {
     return out;
 }
 
+bool XSession::StackedAbove(unsigned long upper, unsigned long lower) {
+    std::vector<unsigned long> order;  // bottom first
+    XSync(display_, False);
+    if (!Property(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW,
+                  &order))
+        return false;
+    auto at = [&](unsigned long id) { return std::find(order.begin(), order.end(), id); };
+    return at(upper) != order.end() && at(lower) != order.end() && at(upper) > at(lower);
+}
+
 void XSession::Move(const ClientWindow& w, int x, int y) {
     XMoveWindow(display_, w.id, x, y);
     XSync(display_, False);
@@ -282,6 +293,20 @@ void XSession::Click(int x, int y) {
     std::this_thread::sleep_for(60ms);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
+}
+
+void XSession::DoubleClick(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(30ms);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(20ms);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(40ms);
+    }
 }
 
 void XSession::Key(const char* keysymName) {

@@ -67,12 +67,17 @@ class XSession {
     // The managed top-level windows of a process, in the window manager's order.
     std::vector<ClientWindow> ClientsOf(pid_t pid);
 
+    // Whether the window manager stacks window `upper` above window `lower` (both managed).
+    bool StackedAbove(unsigned long upper, unsigned long lower);
+
     // What a window manager does for the user: moves a window, asks a window to close.
     void Move(const ClientWindow& w, int x, int y);
     void RequestClose(const ClientWindow& w);
 
     // Real input: pointer moves, presses and releases, key strokes, as XTest makes them.
     void Click(int x, int y);
+    // Two clicks as quick as a double click.
+    void DoubleClick(int x, int y);
     void Key(const char* keysymName);
     void Type(const std::string& lowercaseText);
     // Pixels in a rectangle of the screen whose red, green and blue are all below `level`.

@@ -3,6 +3,8 @@
 // take them while a command waits for it, and the command must go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,8 @@ class RealInput : public testing::Test {
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
         MakeProgramDirectory();
+        // File choosers open in the program's working directory: names are typed there.
+        fs::current_path(dir_);
         std::string error;
         ASSERT_TRUE(x_.Start(dir_.string(), &error)) << error;
         fs::create_directories(dir_ / "runtime");
@@ -111,6 +115,7 @@ class RealInput : public testing::Test {
     void TearDown() override {
         if (HasFailure()) x_.SaveScreen((dir_ / "screen.png").string());
         program_.Stop();
+        fs::current_path(fs::temp_directory_path());
         if (HasFailure()) {
             std::cerr << Logs() << "\n(kept " << dir_ << ")\n";
             return;
@@ -129,9 +134,14 @@ class RealInput : public testing::Test {
         fs::copy(set / "Plugdone", dir_ / "Plugdone");
         for (const char* sub : {"Parts", "Finished", "CRC", "NSF"})
             fs::create_directories(dir_ / sub);
+        // The console writes a trace of the link: what it received is read from there.
         std::ofstream(dir_ / "USB Korvane.ini")
-            << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n";
+            << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n"
+            << "Trace=trace.txt\n"
+            << ConsoleSettings();
     }
+    // More lines of the virtual console's settings.
+    virtual std::string ConsoleSettings() const { return ""; }
 
     std::string Logs() const {
         std::ostringstream out;
@@ -341,6 +351,269 @@ TEST_F(RealInput, ReadTwiceTickedInOptionsKeepsBothReadsOfADirtyCartridge) {
     EXPECT_EQ(first.size(), second.size());
     EXPECT_NE(first, second);
     EXPECT_FALSE(fs::exists(dir_ / "Finished" / "demo.nes"));
+}
+
+// --- one command at a time, in the windows that have their own commands ---
+
+constexpr Layout kNsfPlayer{202, 100};
+constexpr Rect kNsfNext{57, 79, 46, 14};
+constexpr Layout kTallisk{392, 226};
+constexpr Rect kTalliskRead{104, 20, 36, 12};
+constexpr Rect kTalliskRun{104, 36, 36, 12};
+constexpr Rect kTalliskShowBanks{104, 52, 140, 12};
+constexpr Layout kVorpex{360, 292};
+constexpr Rect kVorpexStep{268, 96, 80, 12};
+constexpr Rect kVorpexRun{268, 112, 80, 12};
+constexpr Rect kVorpexWatchOn{12, 224, 44, 12};
+constexpr Rect kVorpexBreak{204, 144, 32, 12};
+constexpr Rect kVorpexExit{268, 224, 80, 12};
+constexpr int kRamCart = 9;
+constexpr int kPlayNsf = 10;
+constexpr int kTalliskButton = 16;
+constexpr int kVorpexButton = 17;
+
+class RealInputCommands : public RealInput {
+  protected:
+    std::vector<std::string> Trace() {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadAll(dir_ / "trace.txt"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // Waits until the console has seen nothing new for a while; the trace's length then.
+    size_t Settle() {
+        size_t length = Trace().size();
+        auto quietSince = std::chrono::steady_clock::now();
+        WaitFor(
+            [&] {
+                const size_t now = Trace().size();
+                if (now != length) {
+                    length = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > 700ms;
+            },
+            kWindowLimit);
+        return length;
+    }
+
+    std::vector<std::string> TraceFrom(size_t from) {
+        std::vector<std::string> lines = Trace();
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
+        return lines;
+    }
+
+    static std::vector<int> HostBytes(const std::vector<std::string>& lines) {
+        std::vector<int> bytes;
+        for (const std::string& line : lines)
+            if (line.rfind("A host ", 0) == 0)
+                bytes.push_back(std::stoi(line.substr(7, 2), nullptr, 16));
+        return bytes;
+    }
+
+    static int Count(const std::vector<std::string>& lines, const std::string& start) {
+        int n = 0;
+        for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
+        return n;
+    }
+
+    static std::string Listing(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines) out += line + "\n";
+        return out;
+    }
+
+    ClientWindow WaitForTitleStart(const std::string& start) {
+        ClientWindow found;
+        WaitFor(
+            [&] {
+                for (const ClientWindow& w : Windows()) {
+                    if (w.title.rfind(start, 0) == 0 && w.width > 0) {
+                        found = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWindowLimit);
+        return found;
+    }
+
+    // A file name typed into the focused field.
+    void TypeName(const std::string& name) {
+        for (char c : name) {
+            const char letter[2] = {c, 0};
+            x_.Key(c == '.' ? "period" : letter);
+        }
+    }
+
+    void ClickAt(const ClientWindow& w, Layout layout, Rect r) {
+        Point p = Centre(w, layout, r);
+        x_.Click(p.x, p.y);
+    }
+};
+
+TEST_F(RealInputCommands, NextClickedTwiceQuicklyPlaysTheNextSongOnce) {
+    // A tune with three songs, from the first.
+    std::string tune = ReadAll(fs::path(KORVANE_TEST_DATA_DIR) / "nsf" / "db_apu.nsf");
+    ASSERT_GT(tune.size(), 128u);
+    tune[6] = 3;
+    tune[7] = 1;
+    std::ofstream(dir_ / "tune.nsf", std::ios::binary) << tune;
+
+    ClickMain(kPlayNsf);
+    ASSERT_NE(WaitForWindow("Select an NSF").id, 0u) << "no file chooser";
+    TypeName("tune.nsf");
+    x_.Key("Return");
+    ClientWindow player = WaitForWindow("NSF Player");
+    ASSERT_NE(player.id, 0u) << "no player";
+    const size_t from = Settle();
+
+    // The second click comes while the first one's replay still resets the console.
+    ClickAt(player, kNsfPlayer, kNsfNext);
+    ClickAt(player, kNsfPlayer, kNsfNext);
+    Settle();
+    const std::vector<std::string> lines = TraceFrom(from);
+    std::vector<int> expected = {0x9F};
+    for (int i = 0x70; i < 0x78; ++i) expected.push_back(static_cast<uint8_t>(tune[i]));
+    expected.push_back(3);  // songs
+    expected.push_back(2);  // the song to play
+    EXPECT_EQ(Count(lines, "B reset"), 1) << Listing(lines);
+    EXPECT_EQ(HostBytes(lines), expected) << Listing(lines);
+    EXPECT_TRUE(program_.Running());
+}
+
+TEST_F(RealInputCommands, VorpexStartsNoExchangeInsideAnother) {
+    ClickMain(kVorpexButton);
+    ClientWindow vorpex = WaitForTitleStart("Vorpex");
+    ASSERT_NE(vorpex.id, 0u) << "no Vorpex";
+    Point step = Centre(vorpex, kVorpex, kVorpexStep);
+
+    // The exchanges' codes, without the addresses that follow a pointer's code (0x06).
+    auto codes = [](const std::vector<int>& bytes) {
+        std::vector<int> out;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            out.push_back(bytes[i]);
+            if (bytes[i] == 0x06) i += 2;
+        }
+        return out;
+    };
+    // One step, then a double click: one step more, or two, each whole.
+    size_t from = Settle();
+    x_.Click(step.x, step.y);
+    const size_t between = Settle();
+    const std::vector<int> once = codes(HostBytes(TraceFrom(from)));
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(once.front(), 0x00);  // the step
+    x_.DoubleClick(step.x, step.y);
+    Settle();
+    const std::vector<int> doubled = codes(HostBytes(TraceFrom(between)));
+    std::vector<int> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_TRUE(doubled == once || doubled == twice) << Listing(TraceFrom(between));
+
+    // Exit resets the console: a step clicked meanwhile sends nothing.
+    from = Settle();
+    ClickAt(vorpex, kVorpex, kVorpexExit);
+    x_.Click(step.x, step.y);
+    ASSERT_TRUE(Gone(vorpex.id)) << "Vorpex stayed after Exit";
+    Settle();
+    const std::vector<std::string> lines = TraceFrom(from);
+    EXPECT_TRUE(HostBytes(lines).empty()) << Listing(lines);
+    EXPECT_FALSE(WaitFor([&] { return Windows().size() != 1; }, 1s)) << "a box came up";
+}
+
+TEST_F(RealInputCommands, TalliskTakesNoClickDuringRunAndItsStatusWindowStaysAbove) {
+    ClickMain(kTalliskButton);
+    ClientWindow tallisk = WaitForTitleStart("Tallisk");
+    ASSERT_NE(tallisk.id, 0u) << "no Tallisk";
+    Settle();
+    ClickAt(tallisk, kTallisk, kTalliskRun);
+    ClientWindow status = WaitForStatusOk();
+    ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+    const size_t from = Settle();
+
+    ClickAt(tallisk, kTallisk, kTalliskRead);
+    ClickAt(tallisk, kTallisk, kTalliskShowBanks);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(x_.StackedAbove(status.id, tallisk.id)) << "the status window went behind Tallisk";
+    const std::vector<std::string> during = TraceFrom(from);
+    EXPECT_TRUE(HostBytes(during).empty()) << Listing(during);
+
+    Point ok = Centre(status, kStatusWindow, kStatusOk);
+    x_.Click(ok.x, ok.y);
+    ASSERT_TRUE(Gone(status.id)) << "the status window stayed after a click on OK";
+    // The box kept its state: clicked now, it turns the bank information on (0x03 asks for it).
+    const size_t after = Settle();
+    ClickAt(tallisk, kTallisk, kTalliskShowBanks);
+    Settle();
+    const std::vector<int> bytes = HostBytes(TraceFrom(after));
+    ASSERT_FALSE(bytes.empty()) << Listing(TraceFrom(after));
+    EXPECT_EQ(bytes.front(), 0x03) << Listing(TraceFrom(after));
+}
+
+TEST_F(RealInputCommands, VorpexBoxClickedDuringRunKeepsItsStateAndTheStatusWindowStaysAbove) {
+    ClickMain(kVorpexButton);
+    ClientWindow vorpex = WaitForTitleStart("Vorpex");
+    ASSERT_NE(vorpex.id, 0u) << "no Vorpex";
+    // A breakpoint the zero-filled memory's code never reaches: the run lasts until OK.
+    ClickAt(vorpex, kVorpex, kVorpexBreak);
+    ClientWindow prompt = WaitForWindow("Prompt");
+    ASSERT_NE(prompt.id, 0u) << "no prompt for the breakpoint";
+    ClickAt(prompt, kPrompt, kPromptAnswer);
+    x_.Type("1234");
+    ClickAt(prompt, kPrompt, kPromptOk);
+    ASSERT_TRUE(Gone(prompt.id));
+    Settle();
+    ClickAt(vorpex, kVorpex, kVorpexRun);
+    ClientWindow status = WaitForStatusOk();
+    ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+
+    ClickAt(vorpex, kVorpex, kVorpexWatchOn);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(x_.StackedAbove(status.id, vorpex.id)) << "the status window went behind Vorpex";
+    Point ok = Centre(status, kStatusWindow, kStatusOk);
+    x_.Click(ok.x, ok.y);
+    ASSERT_TRUE(Gone(status.id)) << "the status window stayed after a click on OK";
+
+    // The box stayed off: clicked now, it turns the watch on, whose memory is then read (0x04).
+    const size_t after = Settle();
+    ClickAt(vorpex, kVorpex, kVorpexWatchOn);
+    Settle();
+    const std::vector<std::string> lines = TraceFrom(after);
+    EXPECT_EQ(Count(lines, "A host 04"), 1) << Listing(lines);
+}
+
+// RAM Cart's loaders write into a RAM cartridge in the slot.
+class RealInputRamCart : public RealInputCommands {
+  protected:
+    std::string ConsoleSettings() const override { return "Writable=ram-nrom\n"; }
+};
+
+TEST_F(RealInputRamCart, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
+    // The loader's chooser opens in the image folder.
+    fs::copy_file(dir_ / "demo.nes", dir_ / "Finished" / "game.nes");
+    for (const char* key : {"Return", "space", "Escape"}) {
+        SCOPED_TRACE(key);
+        ClickMain(kRamCart);
+        ClientWindow selector = WaitForWindow("Select a plugin...");
+        ASSERT_NE(selector.id, 0u) << "no plugin selector";
+        ClickAt(selector, kSelector, kSelectorOk);  // the first loader, for an NROM cartridge
+        ASSERT_NE(WaitForWindow("Select an iNES ROM...").id, 0u) << "no file chooser";
+        TypeName("game.nes");
+        x_.Key("Return");
+        ClientWindow box = WaitForWindow("USB Korvane - RAM Cart");
+        ASSERT_NE(box.id, 0u) << "no mirroring box";
+        std::this_thread::sleep_for(300ms);  // a person reads the box first
+        x_.Key(key);
+        ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take " << key;
+        ClientWindow status = WaitForStatusOk();
+        ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+        x_.Key("Return");
+        ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
+        Settle();  // the command is over: a click now starts the next one
+    }
 }
 
 }  // namespace

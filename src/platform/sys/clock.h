@@ -33,7 +33,7 @@ Clock& CurrentClock();
 void SetClock(Clock* clock);
 
 // Called during long waits so that a window system can process its pending events (the open
-// status window must take its OK; the busy flag keeps everything else from starting).
+// status window must take its OK; the ui layer keeps every other window from acting).
 using WaitHook = void (*)();
 void SetWaitHook(WaitHook hook);
 

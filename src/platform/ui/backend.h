@@ -44,6 +44,9 @@ class Backend {
     virtual void Pump() = 0;
     // Input that arrived after the last wait (waits handle input as it comes).
     virtual void FlushPendingInput() {}
+    // How often pending events were handled so far (the pump, the waits); a command that saw no
+    // such pass has no input left over to flush.
+    virtual unsigned long EventPasses() const { return 0; }
     virtual bool ChooseFile(const FileChooser& chooser, std::string* path) = 0;
     virtual bool BrowseForFolder(Window owner, const std::string& title,
                                  const std::string& startDirectory, std::string* path) = 0;
@@ -60,12 +63,16 @@ void SetBackend(Backend* backend);
 bool ModalEnded(Window window);
 
 // --- user actions, for backends: they change the model without echo and send the command ---
+// Each is a command while its procedure runs. A window that takes no input now (TakesInput)
+// ignores them: its model stays as it was and the backend shows the model again.
 void UserSetText(Window w, int id, std::string_view text);
 void UserClick(Window w, int id);  // buttons; check boxes and radio buttons toggle first
 void UserSelect(Window w, int id, int row);
 void UserDoubleClick(Window w, int id, int row);
 void UserSetPosition(Window w, int id, int position);
 void UserClose(Window w);  // the close box or Escape
+// A command that comes from no control of the window (Escape's Cancel, control 2).
+void UserCommand(Window w, int id);
 // Sends a message to a window's procedure; false when it is gone or did not handle it.
 bool Deliver(Window w, const Message& message);
 

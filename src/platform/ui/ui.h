@@ -1,6 +1,6 @@
 // The client's window system: dialog windows built from templates, their control model, message
-// boxes, the pump and the busy flag. Client code uses only this API; a backend (Qt, or the
-// scripted user of the headless backend) puts it on a screen.
+// boxes, the pump and the rule of one command at a time. Client code uses only this API; a backend
+// (Qt, or the scripted user of the headless backend) puts it on a screen.
 #pragma once
 
 #include <cstdint>
@@ -120,20 +120,30 @@ bool BrowseForFolder(Window owner, const std::string& title, const std::string& 
 int RunMessageLoop();
 void PostQuit(int code);
 
-// --- the pump and the busy flag ---
+// --- the pump and one command at a time ---
 // Handles every pending event once (input, painting, the scripted user's next step).
 void Pump();
 // Handles the user input that came after the last wait of a command, while the command still
-// counts as running (the busy flag decides what it does); nothing else of the scripted user's.
+// holds the link (so that it starts nothing); nothing else of the scripted user's.
 void FlushPendingInput();
-// While a command runs the main window starts nothing.
+// Whether a command holds the link. Every user action on a window is one for as long as its
+// procedure runs; a BusyScope marks one that starts elsewhere.
 bool IsBusy();
+// While a command holds the link, user input reaches only the windows opened since it began
+// (its status window, its dialogs): the waiting code listens to nothing else. Every other window
+// ignores what the user does to it, keeps the state the model gives it, and no procedure is
+// called for it. Without a command every window takes input.
+bool TakesInput(Window w);
 class BusyScope {
   public:
     BusyScope();
+    // Input that came after the command's last wait is handled (and dropped) before it ends.
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    unsigned long passes_;
 };
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // The dialog model: the state of every window and control, kept apart from any screen.
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -41,7 +42,8 @@ struct WindowState {
 
 std::map<Window, std::unique_ptr<WindowState>> g_windows;
 Window g_next = 1;
-int g_busy = 0;
+// For each command that holds the link, innermost last: the first window opened after it began.
+std::vector<Window> g_commands;
 
 WindowState* Find(Window w) {
     auto it = g_windows.find(w);
@@ -355,13 +357,23 @@ void PostQuit(int code) {
 }
 
 bool IsBusy() {
-    return g_busy > 0;
+    return !g_commands.empty();
 }
-BusyScope::BusyScope() {
-    ++g_busy;
+
+bool TakesInput(Window w) {
+    return g_commands.empty() || w >= g_commands.back();
 }
+
+BusyScope::BusyScope() : passes_(CurrentBackend().EventPasses()) {
+    g_commands.push_back(g_next);
+}
+
 BusyScope::~BusyScope() {
-    --g_busy;
+    // A click that came after the last wait is still in the queue: it is handled now, while the
+    // command's windows take no input, rather than starting something once the command is over.
+    if (std::uncaught_exceptions() == 0 && CurrentBackend().EventPasses() != passes_)
+        CurrentBackend().FlushPendingInput();
+    g_commands.pop_back();
 }
 
 // --- user actions ---
@@ -372,50 +384,70 @@ bool Deliver(Window w, const Message& message) {
     return ws->proc(w, message);
 }
 
+namespace {
+
+// A control the user can act on now: it exists, is enabled, and its window takes input.
+ControlState* Usable(Window w, int id) {
+    ControlState* c = Control(w, id);
+    return c && c->enabled && TakesInput(w) ? c : nullptr;
+}
+
+// The user's action reaches the procedure as a command of its own.
+void DeliverAction(Window w, const Message& message) {
+    BusyScope command;
+    Deliver(w, message);
+}
+
+}  // namespace
+
 void UserSetText(Window w, int id, std::string_view text) {
-    if (ControlState* c = Control(w, id)) {
-        c->text = std::string(text);
-        Deliver(w, Message{MsgKind::Command, id, kTextChanged});
-    }
+    ControlState* c = Control(w, id);
+    if (!c || !TakesInput(w)) return;
+    c->text = std::string(text);
+    DeliverAction(w, Message{MsgKind::Command, id, kTextChanged});
 }
 
 void UserClick(Window w, int id) {
-    ControlState* c = Control(w, id);
-    if (!c || !c->enabled) return;
+    ControlState* c = Usable(w, id);
+    if (!c) return;
     if (c->kind == ControlKind::CheckBox) {
         c->checked = !c->checked;
     } else if (c->kind == ControlKind::RadioButton) {
         c->checked = true;
     }
-    Deliver(w, Message{MsgKind::Command, id, kClicked});
+    DeliverAction(w, Message{MsgKind::Command, id, kClicked});
 }
 
 void UserSelect(Window w, int id, int row) {
-    ControlState* c = Control(w, id);
-    if (!c || !c->enabled || row < 0 || row >= static_cast<int>(c->lines.size())) return;
+    ControlState* c = Usable(w, id);
+    if (!c || row < 0 || row >= static_cast<int>(c->lines.size())) return;
     c->selection = row;
-    Deliver(w, Message{MsgKind::Command, id, kSelectionChanged});
+    DeliverAction(w, Message{MsgKind::Command, id, kSelectionChanged});
 }
 
 void UserDoubleClick(Window w, int id, int row) {
-    ControlState* c = Control(w, id);
-    if (!c || !c->enabled || row < 0 || row >= static_cast<int>(c->lines.size())) return;
+    ControlState* c = Usable(w, id);
+    if (!c || row < 0 || row >= static_cast<int>(c->lines.size())) return;
     c->selection = row;
-    Deliver(w, Message{MsgKind::Command, id, kDoubleClicked});
+    DeliverAction(w, Message{MsgKind::Command, id, kDoubleClicked});
 }
 
 void UserSetPosition(Window w, int id, int position) {
-    ControlState* c = Control(w, id);
-    if (!c || !c->enabled) return;
+    ControlState* c = Usable(w, id);
+    if (!c) return;
     position = std::clamp(position, std::min(c->low, c->high), std::max(c->low, c->high));
     // A key at the end of the range moves nothing: no move is reported.
     if (position == c->position) return;
     c->position = position;
-    Deliver(w, Message{MsgKind::Command, id, kSliderMoved});
+    DeliverAction(w, Message{MsgKind::Command, id, kSliderMoved});
 }
 
 void UserClose(Window w) {
-    Deliver(w, Message{MsgKind::Close});
+    if (Find(w) && TakesInput(w)) DeliverAction(w, Message{MsgKind::Close});
+}
+
+void UserCommand(Window w, int id) {
+    if (Find(w) && TakesInput(w)) DeliverAction(w, Message{MsgKind::Command, id, kClicked});
 }
 
 std::vector<Window> Windows() {

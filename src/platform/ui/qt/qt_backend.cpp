@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -34,6 +35,7 @@ class QtBackend : public Backend {
                           BoxKind kind) override;
     void Pump() override;
     void FlushPendingInput() override;
+    unsigned long EventPasses() const override;
     bool ChooseFile(const FileChooser& chooser, std::string* path) override;
     bool BrowseForFolder(Window owner, const std::string& title, const std::string& startDirectory,
                          std::string* path) override;
@@ -41,6 +43,9 @@ class QtBackend : public Backend {
     void PostQuit(int code) override;
 
     DialogWindow* Find(Window window) const;
+    // The window of ours that an event goes to (one of its widgets, or its window-system
+    // window); nullptr for anything else (boxes, choosers, menus).
+    DialogWindow* Owning(QObject* target) const;
 
   private:
     struct ModalLoop {
@@ -61,6 +66,51 @@ class QtBackend : public Backend {
 namespace {
 
 QtBackend* g_installed = nullptr;
+unsigned long g_eventPasses = 0;
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While a command holds the link, the pointer and the keys do nothing to a window that takes no
+// input: its widgets never change (a check box does not toggle), no focus moves to them, and
+// their window's procedure hears nothing. Stopped before Qt hands the event to a widget, at the
+// window-system window, so that nothing of the event's usual handling happens either.
+class InputGate : public QObject {
+  public:
+    explicit InputGate(const QtBackend& backend) : backend_(backend) {}
+
+  protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!IsBusy() || !IsUserInput(event->type())) return false;
+        const DialogWindow* d = backend_.Owning(target);
+        return d && !TakesInput(d->Handle());
+    }
+
+  private:
+    const QtBackend& backend_;
+};
 
 // EndDialog only marks the model; a modal loop also looks this often whether its dialog ended
 // (after user actions on our widgets it looks at once).
@@ -89,8 +139,11 @@ bool QtBackend::WindowCreated(Window window) {
     const DialogTemplate* tmpl = TemplateOf(window);
     if (!tmpl) return false;
     QWidget* owner = Find(OwnerOf(window));
-    windows_[window] = new DialogWindow(window, *tmpl, owner, IsModal(window),
-                                        [this] { EndFinishedModalLoops(); });
+    // A window that a command opens for its waits (the status window) is what the command
+    // listens to: the window system keeps it above its owner, which takes no input meanwhile.
+    const bool modal = IsModal(window) || (owner && IsBusy());
+    windows_[window] =
+        new DialogWindow(window, *tmpl, owner, modal, [this] { EndFinishedModalLoops(); });
     return true;
 }
 
@@ -112,6 +165,15 @@ void QtBackend::WindowDestroyed(Window window) {
 
 void QtBackend::WindowShown(Window window, bool visible) {
     if (DialogWindow* d = Find(window)) d->setVisible(visible);
+}
+
+DialogWindow* QtBackend::Owning(QObject* target) const {
+    if (target->isWidgetType())
+        return dynamic_cast<DialogWindow*>(static_cast<QWidget*>(target)->window());
+    if (!target->isWindowType()) return nullptr;
+    for (const auto& [handle, d] : windows_)
+        if (d && d->windowHandle() == target) return d;
+    return nullptr;
 }
 
 std::pair<int, int> QtBackend::ModelRange(Window window, int id) {
@@ -173,6 +235,10 @@ void QtBackend::FlushPendingInput() {
     ProcessPendingEvents();
 }
 
+unsigned long QtBackend::EventPasses() const {
+    return g_eventPasses;
+}
+
 bool QtBackend::ChooseFile(const FileChooser& chooser, std::string* path) {
     return ChooseFileOn(Find(chooser.owner), chooser, path);
 }
@@ -205,6 +271,8 @@ void QtBackend::PostQuit(int code) {
 BackendScope::BackendScope() : backend_(std::make_unique<QtBackend>()) {
     // Our loops end by PostQuit; Qt's quitting after the last window would end every loop.
     QApplication::setQuitOnLastWindowClosed(false);
+    gate_ = std::make_unique<InputGate>(*backend_);
+    QCoreApplication::instance()->installEventFilter(gate_.get());
     g_installed = backend_.get();
     SetBackend(backend_.get());
     sys::SetWaitHook(&ProcessPendingEvents);
@@ -214,13 +282,16 @@ BackendScope::~BackendScope() {
     sys::SetWaitHook(nullptr);
     SetBackend(nullptr);
     g_installed = nullptr;
+    QCoreApplication::instance()->removeEventFilter(gate_.get());
+    gate_.reset();
     backend_.reset();
 }
 
 void ProcessPendingEvents() {
     // All events, input included: input held back from a pass is not reliably handed out by a
     // later one (Qt's glib dispatcher drops it), so the status window's OK would miss clicks and
-    // keys. The busy flag keeps the main window from starting anything meanwhile.
+    // keys. The input gate keeps the windows that take no input now from hearing of it.
+    ++g_eventPasses;
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

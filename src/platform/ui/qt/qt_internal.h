@@ -5,6 +5,7 @@
 
 #include "platform/ui/qt/qt_backend.h"
 
+class QObject;
 class QWidget;
 
 namespace ui::qt {
@@ -22,6 +23,7 @@ class BackendScope {
 
   private:
     std::unique_ptr<QtBackend> backend_;
+    std::unique_ptr<QObject> gate_;
 };
 
 // The screen form of a window and of one of its numbered controls; nullptr when there is none.

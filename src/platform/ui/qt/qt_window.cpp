@@ -424,6 +424,7 @@ void DialogWindow::Connect(const Entry& e) {
                         std::string text = ToModel(shown);
                         if (text == GetText(handle_, id)) return;
                         UserAction([&] { UserSetText(handle_, id, text); });
+                        SyncText(id);
                     });
             break;
         case ControlKind::MultiLineEdit: {
@@ -434,6 +435,7 @@ void DialogWindow::Connect(const Entry& e) {
                 // Qt also reports changes that leave the text as it was.
                 if (text == GetText(handle_, id)) return;
                 UserAction([&] { UserSetText(handle_, id, text); });
+                SyncText(id);
             });
             break;
         }
@@ -444,6 +446,11 @@ void DialogWindow::Connect(const Entry& e) {
                 if (act == QAbstractSlider::SliderNoAction || mirroring_) return;
                 const int position = slider->sliderPosition();
                 UserAction([&] { UserSetPosition(handle_, id, position); });
+                // A move the model did not take (its window takes no input now) is undone.
+                if (!retired_ && slider->sliderPosition() != Position(handle_, id)) {
+                    QSignalBlocker block(slider);
+                    slider->setSliderPosition(Position(handle_, id));
+                }
             });
             break;
         }
@@ -458,7 +465,7 @@ void DialogWindow::ClickRadio(int id) {
     UserAction([&] {
         // The others of its group are cleared before the click is reported, as the window
         // system does with automatic radio buttons.
-        if (IsEnabled(handle_, id) && e->radioGroup >= 0) {
+        if (IsEnabled(handle_, id) && TakesInput(handle_) && e->radioGroup >= 0) {
             for (int other : radioGroups_[e->radioGroup])
                 if (other != id && IsChecked(handle_, other)) SetChecked(handle_, other, false);
         }
@@ -494,6 +501,23 @@ void DialogWindow::SyncChecked(int id) {
         QSignalBlocker block(button);
         button->setChecked(IsChecked(handle_, id));
     }
+}
+
+// A text the model did not take (its window takes no input now) goes back to the model's.
+void DialogWindow::SyncText(int id) {
+    const Entry* e = Find(id);
+    if (!e || retired_) return;
+    QString shown;
+    if (auto* edit = qobject_cast<QLineEdit*>(e->widget))
+        shown = edit->text();
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(e->widget))
+        shown = multi->toPlainText();
+    else
+        return;
+    const std::string model = GetText(handle_, id);
+    const std::string text =
+        e->kind == ControlKind::MultiLineEdit ? MultiLineToModel(shown) : ToModel(shown);
+    if (text != model) Mirror(id, Change::Text, model, 0);
 }
 
 void DialogWindow::SyncSelection(int id) {
@@ -662,7 +686,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 // Escape is the Cancel command (control 2), as dialogs have always had it; the close box is the
 // close request. A window without a Cancel button ignores it.
 void DialogWindow::reject() {
-    UserAction([&] { Deliver(handle_, Message{MsgKind::Command, kCancelCommand, kClicked}); });
+    UserAction([&] { UserCommand(handle_, kCancelCommand); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {

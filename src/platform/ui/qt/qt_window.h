@@ -65,6 +65,7 @@ class DialogWindow : public QDialog {
     void Relayout();
     void UserAction(const std::function<void()>& act);
     void SyncChecked(int id);
+    void SyncText(int id);
     void SyncSelection(int id);
     void ClickRadio(int id);
     const Entry* Find(int id) const;
