@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, and any further packages named as
+# arguments (scripts/fuzz.sh adds clang), when any is missing.
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgmock-dev
@@ -12,7 +13,8 @@ packages=(g++ make cmake pkg-config qt6-base-dev libftdi1-dev libgtest-dev libgm
           umockdev libumockdev-dev
           # the package: its dependencies from the linked libraries, the icon's bitmaps, and the
           # checks of the package, its menu entry and its metadata
-          dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream bash-completion)
+          dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream bash-completion
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do

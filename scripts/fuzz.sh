@@ -4,7 +4,7 @@
 # Fails when any target finds a crash, a sanitizer error, a broken property, a leak or an input
 # that runs longer than the time-out; the input is kept in build-fuzz/fuzz/artifacts/.
 #
-#   scripts/fuzz.sh [seconds] [target...]      targets: catalogue ini split_nes ... (default all)
+#   scripts/fuzz.sh [seconds] [target...]      (default: every target of fuzz/CMakeLists.txt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,24 +15,9 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     exit 2
 fi
 
-./scripts/deps.sh
-# clang, the compiler-rt libraries with the libFuzzer runtime (only recommended by clang-14, so not
-# installed with --no-install-recommends) and llvm-symbolizer for readable stacks in the reports.
-packages=(clang libclang-rt-14-dev llvm)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# With clang, the compiler-rt libraries with the libFuzzer runtime (only recommended by clang-14,
+# so not installed with --no-install-recommends) and llvm-symbolizer for readable stacks.
+./scripts/deps.sh clang libclang-rt-14-dev llvm
 
 symbolizer=$(command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
@@ -42,11 +27,15 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE
     -DKORVANE_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target fuzz_all
 
+# The targets and their longest inputs, as the fuzz build lists them.
+declare -A max_len=()
+all=()
+while read -r name length; do
+    all+=("$name")
+    max_len[$name]=$length
+done <"$build/fuzz/targets.txt"
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    targets=(catalogue ini split_nes split_unif plugin cartridge disasm dump_stream dumpdb vorpex
-        tallisk loader_result gar_download nsf regdump vrc7_instruments slot_save)
-fi
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
 out="$build/fuzz"
 mkdir -p "$out/artifacts" "$out/logs"
@@ -55,23 +44,16 @@ trap 'rm -rf "$scratch"' EXIT
 
 failed=()
 for t in "${targets[@]}"; do
-    if [ ! -x "$out/fuzz_$t" ]; then
+    if [ -z "${max_len[$t]:-}" ] || [ ! -x "$out/fuzz_$t" ]; then
         echo "no fuzz target '$t'" >&2
         exit 2
     fi
     mkdir -p "$scratch/$t"
     cp -R "$out/corpus/$t/." "$scratch/$t/"
-    # The longest input: room beyond the largest seed (libFuzzer grows towards it).
-    case "$t" in
-        split_nes | cartridge | tallisk | vorpex) max_len=32768 ;;
-        dump_stream | gar_download | loader_result) max_len=8192 ;;
-        slot_save) max_len=400000 ;;
-        *) max_len=4096 ;;
-    esac
     log="$out/logs/$t.log"
     echo "== fuzz_$t (${seconds}s)"
     # A single input that runs for a minute counts as a hang.
-    if "$out/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
+    if "$out/fuzz_$t" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=60 \
         -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "$scratch/$t" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units' "$log" || true
     else

@@ -59,11 +59,9 @@ void AnswerPluginSelector(TerminalBackend& backend, ui::Window w) {
 
 void PlayNsf(TerminalBackend& backend, std::optional<int> song, ui::Window w) {
     using namespace nsf_ids;
-    if (song && *song != NSF_cursong) {
-        // One step from the song before it: the player resets the console and plays it.
-        NSF_cursong = PreviousSong(static_cast<uint8_t>(*song), NSF_totalsongs);
-        ui::UserClick(w, kNext);
-        if (ui::ModalEnded(w)) return;  // the replay failed; its box has been shown
+    if (song && *song != nsf::NSF_cursong) {
+        // The player resets the console and plays it, as after the user's Next.
+        if (!PlaySong(w, static_cast<uint8_t>(*song))) return;  // its box has been shown
     }
     std::string what = "Playing song " + ui::GetText(w, kSong) + " of " + ui::GetText(w, kTotal);
     const std::string title = ui::GetText(w, kName);

@@ -1,5 +1,8 @@
 #include "commands/c_playnsf.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,12 +20,25 @@
 using namespace ui;
 using namespace nsf_ids;
 
+namespace nsf {
 std::string NSF_name;
 std::string NSF_artist;
 std::string NSF_copyright;
 uint8_t NSF_banks[8] = {};
 uint8_t NSF_totalsongs = 0;
 uint8_t NSF_cursong = 0;
+
+void ResetState() {
+    NSF_name.clear();
+    NSF_artist.clear();
+    NSF_copyright.clear();
+    std::fill(std::begin(NSF_banks), std::end(NSF_banks), uint8_t{0});
+    NSF_totalsongs = 0;
+    NSF_cursong = 0;
+}
+}  // namespace nsf
+
+using namespace nsf;
 
 namespace {
 
@@ -149,6 +165,14 @@ const DialogTemplate& PlayNsfTemplate() {
     return kPlayerTemplate;
 }
 
+bool PlaySong(Window window, uint8_t song) {
+    NSF_cursong = song;
+    ShowNumber(window, kSong, NSF_cursong);
+    if (Replay()) return true;
+    EndDialog(window, 0);
+    return false;
+}
+
 bool DLG_PlayNSF(Window window, const Message& message) {
     switch (message.kind) {
         case MsgKind::Init:
@@ -166,11 +190,10 @@ bool DLG_PlayNSF(Window window, const Message& message) {
                     return true;
                 case kPrevious:
                 case kNext:
-                    NSF_cursong = message.control == kNext
-                                      ? NextSong(NSF_cursong, NSF_totalsongs)
-                                      : PreviousSong(NSF_cursong, NSF_totalsongs);
-                    ShowNumber(window, kSong, NSF_cursong);
-                    [[fallthrough]];
+                    PlaySong(window, message.control == kNext
+                                         ? NextSong(NSF_cursong, NSF_totalsongs)
+                                         : PreviousSong(NSF_cursong, NSF_totalsongs));
+                    return true;
                 case kReplay:
                     if (!Replay()) EndDialog(window, 0);
                     return true;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/ui.h"
 
+namespace nsf {
 // The tune last uploaded: texts of at most 32 characters, the header's bank bytes, the song count
 // and the current song (1-based).
 extern std::string NSF_name;
@@ -15,10 +16,16 @@ extern std::string NSF_copyright;
 extern uint8_t NSF_banks[8];
 extern uint8_t NSF_totalsongs;
 extern uint8_t NSF_cursong;
+// Back to the state before the first upload.
+void ResetState();
+}  // namespace nsf
 
 // Uploads the file and runs the player window; 0 on every failure, else the window's result.
 int LoadNSF(const std::string& path);
 bool DLG_PlayNSF(ui::Window window, const ui::Message& message);
+// Makes `song` the player's current song as Previous and Next do: the console is reset and plays
+// it. False when that failed; the player window has then ended (its box was shown).
+bool PlaySong(ui::Window window, uint8_t song);
 const ui::DialogTemplate& PlayNsfTemplate();
 
 // The song after or before `song` among `total`, wrapping at both ends.

@@ -5,6 +5,9 @@
 // cartridge's code.
 #include "debug/c_tallisk.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +24,7 @@
 using namespace ui;
 using namespace tallisk_ids;
 
+namespace tallisk {
 Window bankWnd = kNoWindow;
 int ShowBanks = 0;
 int BigBanks = 0;
@@ -35,6 +39,24 @@ uint32_t Checksums[256];
 int ChecksumsCRC = 0;
 uint8_t CHRbuffer[4096];
 uint8_t PRGbuffer[320];
+
+void ResetState() {
+    bankWnd = kNoWindow;
+    ShowBanks = BigBanks = UseCRC = 0;
+    Addr = 0x8000;
+    Data = 0;
+    DumpFrom = 0x8000;
+    DumpTo = 0xFFFF;
+    Count1 = Count2 = Count3 = 0;
+    NumBanks = 0;
+    std::fill(std::begin(Checksums), std::end(Checksums), 0u);
+    ChecksumsCRC = 0;
+    std::fill(std::begin(CHRbuffer), std::end(CHRbuffer), uint8_t{0});
+    std::fill(std::begin(PRGbuffer), std::end(PRGbuffer), uint8_t{0});
+}
+}  // namespace tallisk
+
+using namespace tallisk;
 
 namespace {
 

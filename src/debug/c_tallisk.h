@@ -9,6 +9,7 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui.h"
 
+namespace tallisk {
 // --- the tool's state, for the whole program run ---
 extern ui::Window bankWnd;  // the dialog; kNoWindow while none is open
 extern int ShowBanks;       // bank information is fetched after every change
@@ -25,6 +26,9 @@ extern uint32_t Checksums[256];
 extern int ChecksumsCRC;
 extern uint8_t CHRbuffer[4096];  // 8 windows of 512 bytes, window i at 512 * i
 extern uint8_t PRGbuffer[320];   // 10 slots of 32 bytes, slot s at 32 * s
+// Back to the state of a program that has not run the tool yet.
+void ResetState();
+}  // namespace tallisk
 
 // The main window's Tallisk command: 0 when the plugin could not be loaded or started, else the
 // dialog's result (1 after Exit, 0 when a link failure closed it).

@@ -7,6 +7,7 @@
 
 using namespace ui;
 using namespace tallisk_map;
+using namespace tallisk;
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/c_playnsf.h"
 #include "commands/c_vrc7regs.h"
+#include "debug/c_tallisk.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
@@ -58,7 +60,10 @@ Harness::Harness() {
     topHWnd = ui::kNoWindow;
     HWVer = 0;
     StatButton = 0;
+    // Each tool's state as a program that has not run it yet.
     vrc7::ResetState();
+    tallisk::ResetState();
+    nsf::ResetState();
 }
 
 Harness::~Harness() {

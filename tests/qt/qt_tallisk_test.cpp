@@ -15,6 +15,8 @@
 #include "qt_test_support.h"
 #include "vcon/cartridge.h"
 
+using namespace tallisk;
+
 using namespace ui;
 using namespace qt_test;
 using ui::qt::ControlWidget;

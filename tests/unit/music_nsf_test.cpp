@@ -13,6 +13,8 @@
 #include "link/io.h"
 #include "vcon/nsf_player.h"
 
+using namespace nsf;
+
 using harness::Box;
 using harness::Harness;
 using Bytes = std::vector<uint8_t>;

@@ -9,6 +9,8 @@
 #include "platform/ui/canvas.h"
 #include "tallisk_testkit.h"
 
+using namespace tallisk;
+
 using namespace ui;
 namespace ids = tallisk_ids;
 namespace map = tallisk_map;

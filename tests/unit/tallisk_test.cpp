@@ -18,6 +18,8 @@
 #include "vcon/cartridge.h"
 #include "vcon/tallisk_program.h"
 
+using namespace tallisk;
+
 using namespace ui;
 using harness::Box;
 using harness::Harness;
