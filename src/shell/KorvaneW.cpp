@@ -19,29 +19,27 @@ Instance hInst;
 
 namespace {
 
-constexpr const char* kNotBuilt = "This command is not available in this version yet.";
-
 const CommandRow kCommands[] = {
-    {1000, "Make .NES", false, &CMD_MAKENES},
-    {1001, "Make .UNIF", false, &CMD_MAKEUNIF},
-    {1002, "Split .NES", false, &CMD_SPLITNES},
-    {1003, "Split .UNIF", false, &CMD_SPLITUNIF},
-    {1004, "Break Banks", false, &CMD_BREAKBANK},
-    {1005, "Disassemble", false, &CMD_DISASM},
-    {1006, "Options", false, &CMD_OPTIONS},
-    {1007, "NES Info", true, &CMD_NESINFO},
-    {1008, "Play Cart", true, &CMD_PLAYCART},
-    {1009, "RAM Cart", true, &CMD_RAMCART},
-    {1010, "Play NSF", true, &CMD_PLAYNSF},
-    {1011, "Play Regdump", true, &CMD_REGPLAY},
-    {1012, "Dump Cart", true, &CMD_DUMPCART},
-    {1013, "Write WRAM", true, &CMD_WRITEWRAM},
-    {1014, "Run Plugin", true, &CMD_RUNPLUG},
-    {1015, "Fix GAR", true, &CMD_FIXGAR},
-    {1016, "Tallisk", true, &CMD_TALLISK},
-    {1017, "Vorpex", true, &CMD_VORPEX},
-    {1018, "VRC7 Tuner", true, &CMD_VRC7REGS},
-    {kReconnect, "Reconnect USB", false, &CMD_RECONNECT},
+    {.control = 1000, .text = "Make .NES", .reinitLink = false, .run = &CMD_MAKENES},
+    {.control = 1001, .text = "Make .UNIF", .reinitLink = false, .run = &CMD_MAKEUNIF},
+    {.control = 1002, .text = "Split .NES", .reinitLink = false, .run = &CMD_SPLITNES},
+    {.control = 1003, .text = "Split .UNIF", .reinitLink = false, .run = &CMD_SPLITUNIF},
+    {.control = 1004, .text = "Break Banks", .reinitLink = false, .run = &CMD_BREAKBANK},
+    {.control = 1005, .text = "Disassemble", .reinitLink = false, .run = &CMD_DISASM},
+    {.control = 1006, .text = "Options", .reinitLink = false, .run = &CMD_OPTIONS},
+    {.control = 1007, .text = "NES Info", .reinitLink = true, .run = &CMD_NESINFO},
+    {.control = 1008, .text = "Play Cart", .reinitLink = true, .run = &CMD_PLAYCART},
+    {.control = 1009, .text = "RAM Cart", .reinitLink = true, .run = &CMD_RAMCART},
+    {.control = 1010, .text = "Play NSF", .reinitLink = true, .run = &CMD_PLAYNSF},
+    {.control = 1011, .text = "Play Regdump", .reinitLink = true, .run = &CMD_REGPLAY},
+    {.control = 1012, .text = "Dump Cart", .reinitLink = true, .run = &CMD_DUMPCART},
+    {.control = 1013, .text = "Write WRAM", .reinitLink = true, .run = &CMD_WRITEWRAM},
+    {.control = 1014, .text = "Run Plugin", .reinitLink = true, .run = &CMD_RUNPLUG},
+    {.control = 1015, .text = "Fix GAR", .reinitLink = true, .run = &CMD_FIXGAR},
+    {.control = 1016, .text = "Tallisk", .reinitLink = true, .run = &CMD_TALLISK},
+    {.control = 1017, .text = "Vorpex", .reinitLink = true, .run = &CMD_VORPEX},
+    {.control = 1018, .text = "VRC7 Tuner", .reinitLink = true, .run = &CMD_VRC7REGS},
+    {.control = kReconnect, .text = "Reconnect USB", .reinitLink = false, .run = &CMD_RECONNECT},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -79,7 +77,6 @@ const CommandRow* Find(int control) {
 // Runs from the button's click: the ui layer counts it as one command until it returns, so that
 // nothing of the main window (nor of any other window open before it) starts meanwhile.
 void RunCommand(const CommandRow& row) {
-    if (!row.run) return;
     PrepareOutputFolders();
     if (row.reinitLink) InitPort();
     row.run();
@@ -98,9 +95,7 @@ int CommandCount() {
 void EnableMenus(Window window) {
     for (const CommandRow& row : kCommands) {
         bool console = row.control >= 1007 && row.control <= kLastConsoleCommand;
-        bool enabled = row.run && (!console || HWVer != 0);
-        Enable(window, row.control, enabled);
-        SetTooltip(window, row.control, row.run ? "" : kNotBuilt);
+        Enable(window, row.control, !console || HWVer != 0);
     }
     ReportBiosVersion();
 }

@@ -24,7 +24,7 @@ struct CommandRow {
     int control;
     const char* text;
     bool reinitLink;  // InitPort runs right before the command
-    int (*run)();     // null while the command is not part of this build
+    int (*run)();
 };
 // The command table in the window's order.
 const CommandRow* CommandTable();

@@ -120,7 +120,7 @@ void Load(Window w) {
     sys::IniFile ini(IniPath());
     vcon::Config vc = vcon::ReadConfig(ini, Path_MAIN);
     SetChecked(w, kUseVirtual, vc.enabled);
-    SetText(w, kCartridge, ini.GetString(vcon::kSection, "Cartridge", "", 1023));
+    SetText(w, kCartridge, ini.GetString(vcon::kSection, vcon::kKeyCartridge, "", 1023));
     SetText(w, kBiosVersion, std::to_string(vc.biosVersion));
     const std::vector<std::string> choices = vcon::SlotChoices();
     for (const std::string& choice : choices) ListAdd(w, kWritable, vcon::SlotChoiceLabel(choice));
@@ -152,14 +152,14 @@ bool Store(Window w) {
     // The virtual console's set-up goes to its own section now; the device changes at the next
     // Reconnect USB.
     sys::IniFile ini(IniPath());
-    ini.SetInt(vcon::kSection, "Enabled", IsChecked(w, kUseVirtual) ? 1 : 0);
-    ini.SetString(vcon::kSection, "Cartridge", GetText(w, kCartridge));
-    ini.SetInt(vcon::kSection, "BiosVersion", version);
+    ini.SetInt(vcon::kSection, vcon::kKeyEnabled, IsChecked(w, kUseVirtual) ? 1 : 0);
+    ini.SetString(vcon::kSection, vcon::kKeyCartridge, GetText(w, kCartridge));
+    ini.SetInt(vcon::kSection, vcon::kKeyBiosVersion, version);
     const int row = ListSelection(w, kWritable);
     const std::vector<std::string> choices = vcon::SlotChoices();
     if (row >= 0 && row < static_cast<int>(choices.size()) &&
-        (ini.Has(vcon::kSection, "Writable") || !choices[static_cast<size_t>(row)].empty()))
-        ini.SetString(vcon::kSection, "Writable", choices[static_cast<size_t>(row)]);
+        (ini.Has(vcon::kSection, vcon::kKeyWritable) || !choices[static_cast<size_t>(row)].empty()))
+        ini.SetString(vcon::kSection, vcon::kKeyWritable, choices[static_cast<size_t>(row)]);
     PrepareSettingsFolder();
     if (!ini.Save())
         MessageBox(w, "Unable to save the virtual console settings to " + ini.Path() + "!",

@@ -6,13 +6,13 @@ namespace vcon {
 
 Config ReadConfig(const sys::IniFile& ini, const std::string& programDirectory) {
     Config c;
-    c.enabled = ini.GetInt(kSection, "Enabled", 0) == 1;
-    int version = ini.GetInt(kSection, "BiosVersion", static_cast<int>(c.biosVersion));
+    c.enabled = ini.GetInt(kSection, kKeyEnabled, 0) == 1;
+    int version = ini.GetInt(kSection, kKeyBiosVersion, static_cast<int>(c.biosVersion));
     c.biosVersion = static_cast<unsigned>(version < 0 ? 0 : version > 255 ? 255 : version);
-    c.versionText = ini.GetString(kSection, "VersionText", c.versionText, 1023);
-    std::string cart = ini.GetString(kSection, "Cartridge", "", 1023);
+    c.versionText = ini.GetString(kSection, kKeyVersionText, c.versionText, 1023);
+    std::string cart = ini.GetString(kSection, kKeyCartridge, "", 1023);
     if (!cart.empty()) c.cartridge = sys::FullPath(cart, programDirectory, sys::NativeStyle());
-    c.writable = ini.GetString(kSection, "Writable", "", 63);
+    c.writable = ini.GetString(kSection, kKeyWritable, "", 63);
     c.dirtyContact = ReadDirtyContact(ini);
     c.saveDirectory = programDirectory;
     std::string trace = ini.GetString(kSection, "Trace", "", 1023);

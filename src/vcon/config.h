@@ -9,6 +9,12 @@
 namespace vcon {
 
 inline constexpr const char* kSection = "Virtual Console";
+// The section's keys that the client's Options dialog and first start write too.
+inline constexpr const char* kKeyEnabled = "Enabled";
+inline constexpr const char* kKeyBiosVersion = "BiosVersion";
+inline constexpr const char* kKeyVersionText = "VersionText";
+inline constexpr const char* kKeyCartridge = "Cartridge";
+inline constexpr const char* kKeyWritable = "Writable";
 
 struct Config {
     bool enabled = false;      // use the virtual console instead of the USB device
