@@ -95,10 +95,6 @@ void SetWriteBatching(bool on) {
     g_enabled = on;
 }
 
-bool WriteBatching() {
-    return g_enabled;
-}
-
 int WriteBatch::Flush() {
     return link_batch::SendPending();
 }

@@ -26,7 +26,6 @@ class WriteBatch {
 // Batches are on unless switched off; with them off every write goes out at once (the tests and
 // the benchmark compare the two).
 void SetWriteBatching(bool on);
-bool WriteBatching();
 
 // For the link's own operations (io.cpp).
 namespace link_batch {

@@ -32,17 +32,6 @@ uint64_t CopyBytes(FILE* from, uint64_t count, FILE* to, FILE* alsoTo) {
     return done;
 }
 
-uint64_t SkipBytes(FILE* file, uint64_t count) {
-    int64_t length = FileLength(file);
-    long position = ftell(file);
-    if (length < 0 || position < 0) return 0;
-    uint64_t left = position < length ? static_cast<uint64_t>(length - position) : 0;
-    uint64_t step = std::min(count, left);
-    if (fseek(file, static_cast<long>(position + static_cast<int64_t>(step)), SEEK_SET) != 0)
-        return 0;
-    return step;
-}
-
 bool FinishFile(FilePtr& file) {
     if (!file) return false;
     bool ok = !ferror(file.get()) && fflush(file.get()) == 0;

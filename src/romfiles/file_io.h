@@ -17,10 +17,6 @@ int64_t FileLength(FILE* file);
 // failed. Write failures show in ferror() of the outputs.
 uint64_t CopyBytes(FILE* from, uint64_t count, FILE* to, FILE* alsoTo = nullptr);
 
-// Skips up to `count` bytes forward without reading them; the number actually skipped, which is
-// less than `count` when the file ends first.
-uint64_t SkipBytes(FILE* file, uint64_t count);
-
 // Flushes and closes the file; false when anything written to it did not reach the system.
 bool FinishFile(FilePtr& file);
 

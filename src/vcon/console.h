@@ -121,7 +121,6 @@ class Console : public bridge::Driver, private Device {
 
     // --- power and state ---
     void SetPower(bool on);
-    bool Powered() const { return powered_; }
     Mode CurrentMode() const { return mode_; }
     // "bios", "cartridge", "unknown code", a program's name, or "" while held or off.
     const std::string& RunningProgram() const { return running_; }

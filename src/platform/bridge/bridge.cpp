@@ -16,9 +16,6 @@ Driver* g_driver = nullptr;
 void SetDriver(Driver* driver) {
     g_driver = driver;
 }
-Driver* CurrentDriver() {
-    return g_driver;
-}
 
 Status OpenByDescription(std::string_view description, HandlePtr* handle) {
     if (!handle) return kInvalidParameter;

@@ -14,7 +14,6 @@ using HandlePtr = Handle*;
 
 // The driver that opens devices (not owned). Null: every open fails with kDeviceNotFound.
 void SetDriver(Driver* driver);
-Driver* CurrentDriver();
 
 Status OpenByDescription(std::string_view description, HandlePtr* handle);
 Status Close(HandlePtr handle);

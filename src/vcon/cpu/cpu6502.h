@@ -93,7 +93,6 @@ class Cpu6502 {
     // BCD arithmetic for ADC, SBC, RRA and ISB while D is set, as on a stock NMOS 6502. Off by
     // default: the NES's CPU has no decimal arithmetic, D is only stored and pushed.
     void SetDecimalMode(bool on) { decimal_ = on; }
-    bool DecimalMode() const { return decimal_; }
 
   private:
     uint8_t Read(uint16_t a) { return bus_.Read(a); }

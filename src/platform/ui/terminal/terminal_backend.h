@@ -104,7 +104,6 @@ class TerminalBackend : public Backend {
     // The wait for the user's OK described at HoldRule, for the given text.
     void WaitForUser(std::string_view what, bool timed);
     bool InputIsTerminal() const;
-    bool ErrorIsTerminal() const { return errTty_; }
     // Error boxes shown since the last ClearErrorCount.
     int ErrorBoxes() const { return errorBoxes_; }
     void ClearErrorCount() { errorBoxes_ = 0; }
