@@ -610,6 +610,7 @@ TEST_F(RealInputRamCart, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
         ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take " << key;
         ClientWindow status = WaitForStatusOk();
         ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
+        std::this_thread::sleep_for(300ms);  // and reads the last line before pressing Return
         x_.Key("Return");
         ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
         Settle();  // the command is over: a click now starts the next one
