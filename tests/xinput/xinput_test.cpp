@@ -15,24 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "x_session.h"
+#include "x_program.h"
 
 namespace fs = std::filesystem;
 using namespace xinput;
 
 namespace {
 
-constexpr auto kWindowLimit = 10s;
-
-// Where the windows' controls are, in dialog units of their templates: a control's place in
-// pixels follows from the window's size in pixels.
-struct Rect {
-    int x, y, w, h;
-};
-struct Layout {
-    int w, h;
-};
-constexpr Layout kMainWindow{284, 127};
 constexpr Layout kStatusWindow{240, 124};
 constexpr Rect kStatusOk{183, 103, 50, 14};
 constexpr Layout kSelector{268, 143};
@@ -41,10 +30,6 @@ constexpr Layout kPrompt{168, 76};
 constexpr Rect kPromptAnswer{4, 40, 160, 12};
 constexpr Rect kPromptOk{27, 58, 50, 14};
 
-// The main window's buttons stand in a grid of four columns.
-Rect MainButton(int index) {
-    return {10 + index % 4 * 68, 22 + index / 4 * 20, 64, 16};
-}
 constexpr int kOptionsButton = 6;
 constexpr int kNesInfo = 7;
 constexpr int kDumpCart = 12;
@@ -52,15 +37,6 @@ constexpr int kReconnect = 19;
 constexpr Layout kOptions{268, 290};
 constexpr Rect kReadTwiceBox{10, 258, 10, 10};  // the box itself, left of its text
 constexpr Rect kOptionsOk{10, 272, 50, 14};
-
-struct Point {
-    int x, y;
-};
-
-Point Centre(const ClientWindow& w, Layout layout, Rect r) {
-    return {w.x + (2 * r.x + r.w) * w.width / (2 * layout.w),
-            w.y + (2 * r.y + r.h) * w.height / (2 * layout.h)};
-}
 
 // The middle of a control, in root pixels (its caption is drawn there).
 Rect Middle(const ClientWindow& w, Layout layout, Rect r) {
@@ -82,93 +58,8 @@ bool Overlap(const ClientWindow& a, const ClientWindow& b) {
            b.y < a.y + a.height;
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class RealInput : public testing::Test {
+class RealInput : public ProgramUnderX {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/korvane-xinput-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        MakeProgramDirectory();
-        // File choosers open in the program's working directory: names are typed there.
-        fs::current_path(dir_);
-        std::string error;
-        ASSERT_TRUE(x_.Start(dir_.string(), &error)) << error;
-        fs::create_directories(dir_ / "runtime");
-        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-        ASSERT_TRUE(
-            program_.Start({(dir_ / "korvane").string()},
-                           EnvironmentWith({"DISPLAY=" + x_.DisplayName(), "QT_QPA_PLATFORM=xcb",
-                                            "QT_STYLE_OVERRIDE=Fusion", "HOME=" + dir_.string(),
-                                            "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
-                                            "XDG_CONFIG_HOME=" + (dir_ / "config").string()}),
-                           (dir_ / "korvane.log").string()));
-        main_ = WaitForWindow("USB Korvane Win32 Client");
-        ASSERT_NE(main_.id, 0u) << "the main window did not appear";
-    }
-
-    // A failed test leaves its directory with the logs and a picture of the screen.
-    void TearDown() override {
-        if (HasFailure()) x_.SaveScreen((dir_ / "screen.png").string());
-        program_.Stop();
-        fs::current_path(fs::temp_directory_path());
-        if (HasFailure()) {
-            std::cerr << Logs() << "\n(kept " << dir_ << ")\n";
-            return;
-        }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    // A program directory as the run script makes it: the program, the generated plugin set
-    // and demo cartridge, and settings that choose the virtual console.
-    void MakeProgramDirectory() {
-        const fs::path set = KORVANE_PLUGIN_SET_DIR;
-        fs::copy_file(KORVANE_EXE, dir_ / "korvane");
-        fs::copy_file(set / "mappers.dat", dir_ / "mappers.dat");
-        fs::copy_file(set / "demo.nes", dir_ / "demo.nes");
-        fs::copy(set / "Plugdone", dir_ / "Plugdone");
-        for (const char* sub : {"Parts", "Finished", "CRC", "NSF"})
-            fs::create_directories(dir_ / sub);
-        // The console writes a trace of the link: what it received is read from there.
-        std::ofstream(dir_ / "USB Korvane.ini")
-            << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n"
-            << "Trace=trace.txt\n"
-            << ConsoleSettings();
-    }
-    // More lines of the virtual console's settings.
-    virtual std::string ConsoleSettings() const { return ""; }
-
-    std::string Logs() const {
-        std::ostringstream out;
-        for (const char* log : {"korvane.log", "wm.log", "xvfb.log"})
-            out << "\n--- " << log << ":\n" << ReadAll(dir_ / log);
-        return out.str();
-    }
-
-    std::vector<ClientWindow> Windows() { return x_.ClientsOf(program_.Pid()); }
-
-    // The program's shown window with this title; an empty id when none came in time.
-    ClientWindow WaitForWindow(const std::string& title) {
-        ClientWindow found;
-        WaitFor(
-            [&] {
-                for (const ClientWindow& w : Windows()) {
-                    if (w.title == title && w.width > 0) {
-                        found = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kWindowLimit);
-        return found;
-    }
-
     // The status window (it has no caption: it is known by its shape) once its OK is drawn enabled:
     // the command waits.
     ClientWindow WaitForStatusOk() {
@@ -191,26 +82,6 @@ class RealInput : public testing::Test {
             kWindowLimit);
         return found;
     }
-
-    bool Gone(unsigned long id) {
-        return WaitFor(
-            [&] {
-                for (const ClientWindow& w : Windows())
-                    if (w.id == id) return false;
-                return true;
-            },
-            kWindowLimit);
-    }
-
-    void ClickMain(int index) {
-        Point p = Centre(main_, kMainWindow, MainButton(index));
-        x_.Click(p.x, p.y);
-    }
-
-    fs::path dir_;
-    XSession x_;
-    Child program_;
-    ClientWindow main_;
 };
 
 TEST_F(RealInput, StatusOkTakesEveryClickWhileNesInfoWaits) {

@@ -9,27 +9,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "x_session.h"
+#include "x_program.h"
 
 namespace fs = std::filesystem;
 using namespace xinput;
 
 namespace {
 
-constexpr auto kWindowLimit = 10s;
-
-// Places in dialog units of the templates; pixels follow from a window's size.
-struct Rect {
-    int x, y, w, h;
-};
-struct Layout {
-    int w, h;
-};
-constexpr Layout kMainWindow{284, 127};
-// The main window's buttons stand in a grid of four columns.
-constexpr Rect MainButton(int index) {
-    return {10 + index % 4 * 68, 22 + index / 4 * 20, 64, 16};
-}
 constexpr int kRamCart = 9;
 constexpr int kTallisk = 16;
 constexpr Layout kTalliskWindow{392, 226};
@@ -39,13 +25,6 @@ constexpr Rect kDumpFrom{324, 4, 28, 12};
 constexpr Layout kSelector{268, 143};
 constexpr Rect kSelectorOk{74, 126, 50, 14};
 
-struct Point {
-    int x, y;
-};
-Point Centre(const ClientWindow& w, Layout layout, Rect r) {
-    return {w.x + (2 * r.x + r.w) * w.width / (2 * layout.w),
-            w.y + (2 * r.y + r.h) * w.height / (2 * layout.h)};
-}
 // A control's rectangle in root pixels, less a few pixels of its frame all round.
 Rect Inside(const ClientWindow& w, Layout layout, Rect r) {
     constexpr int kFrame = 3;
@@ -55,86 +34,7 @@ Rect Inside(const ClientWindow& w, Layout layout, Rect r) {
     return {left + kFrame, top + kFrame, right - left - 2 * kFrame, bottom - top - 2 * kFrame};
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class RealTyping : public testing::Test {
-  protected:
-    void SetUp() override {
-        char name[] = "/tmp/korvane-xtyping-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        const fs::path set = KORVANE_PLUGIN_SET_DIR;
-        fs::copy_file(KORVANE_EXE, dir_ / "korvane");
-        fs::copy_file(set / "mappers.dat", dir_ / "mappers.dat");
-        fs::copy_file(set / "demo.nes", dir_ / "demo.nes");
-        fs::copy(set / "Plugdone", dir_ / "Plugdone");
-        for (const char* sub : {"Parts", "Finished", "CRC", "NSF"})
-            fs::create_directories(dir_ / sub);
-        std::ofstream(dir_ / "USB Korvane.ini")
-            << "[Virtual Console]\nEnabled=1\nCartridge=demo.nes\nBiosVersion=4\n";
-        std::string error;
-        ASSERT_TRUE(x_.Start(dir_.string(), &error)) << error;
-        fs::create_directories(dir_ / "runtime");
-        fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-        ASSERT_TRUE(
-            program_.Start({(dir_ / "korvane").string()},
-                           EnvironmentWith({"DISPLAY=" + x_.DisplayName(), "QT_QPA_PLATFORM=xcb",
-                                            "QT_STYLE_OVERRIDE=Fusion", "HOME=" + dir_.string(),
-                                            "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
-                                            "XDG_CONFIG_HOME=" + (dir_ / "config").string()}),
-                           (dir_ / "korvane.log").string()));
-        main_ = WaitForWindow([](const std::string& t) { return t == "USB Korvane Win32 Client"; });
-        ASSERT_NE(main_.id, 0u) << "the main window did not appear" << Logs();
-    }
-
-    // A failed test leaves its directory with the logs and a picture of the screen.
-    void TearDown() override {
-        if (HasFailure()) x_.SaveScreen((dir_ / "screen.png").string());
-        program_.Stop();
-        if (HasFailure()) {
-            std::cerr << "\n(kept " << dir_ << ")\n";
-            return;
-        }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string Logs() const {
-        std::ostringstream out;
-        for (const char* log : {"korvane.log", "wm.log", "xvfb.log"})
-            out << "\n--- " << log << ":\n" << ReadAll(dir_ / log);
-        return out.str();
-    }
-
-    // The program's shown window whose title passes `wanted`; an empty id when none came in time.
-    template <class Wanted>
-    ClientWindow WaitForWindow(Wanted wanted) {
-        ClientWindow found;
-        WaitFor(
-            [&] {
-                for (const ClientWindow& w : x_.ClientsOf(program_.Pid())) {
-                    if (wanted(w.title) && w.width > 0) {
-                        found = w;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kWindowLimit);
-        return found;
-    }
-
-    void Click(Point p) { x_.Click(p.x, p.y); }
-    void ClickMain(int index) { Click(Centre(main_, kMainWindow, MainButton(index))); }
-
-    fs::path dir_;
-    XSession x_;
-    Child program_;
-    ClientWindow main_;
-};
+using RealTyping = ProgramUnderX;
 
 TEST_F(RealTyping, TalliskHexFieldsShowCapitalsOfLowerCaseKeys) {
     ClickMain(kTallisk);
