@@ -100,6 +100,8 @@ class Comparison {
 
   private:
     bool LoadFirst();
+    // Another read of the whole cartridge into `read`; false (told) when it broke off.
+    bool ReadAgain(const char* which, Read* read);
     // Writes every chip of `r` as base + `infix` + extension; false after the failure is told.
     bool Keep(const Read& r, const std::string& infix, std::vector<std::string>* paths);
     bool WriteOne(int type, const std::string& infix, const std::string& data,
@@ -179,17 +181,21 @@ std::string Lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-TwiceResult Comparison::Run() {
-    if (!LoadFirst()) return Failed();
-    switch (ReadIntoMemory(first_.plugin, "second", &reads_[1])) {
+bool Comparison::ReadAgain(const char* which, Read* read) {
+    switch (ReadIntoMemory(first_.plugin, which, read)) {
         case StreamEnd::kDone:
-            break;
+            return true;
         case StreamEnd::kBroken:
             CloseStatus();
-            return Failed();
+            return false;
         case StreamEnd::kReported:
-            return Failed();
+            break;
     }
+    return false;
+}
+
+TwiceResult Comparison::Run() {
+    if (!LoadFirst() || !ReadAgain("second", &reads_[1])) return Failed();
     const Read& a = reads_[0];
     const Read& b = reads_[1];
     std::vector<std::string> present;
@@ -239,15 +245,7 @@ TwiceResult Comparison::Run() {
 }
 
 TwiceResult Comparison::ThirdRead(std::vector<std::string> lines) {
-    switch (ReadIntoMemory(first_.plugin, "third", &reads_[2])) {
-        case StreamEnd::kDone:
-            break;
-        case StreamEnd::kBroken:
-            CloseStatus();
-            return Failed();
-        case StreamEnd::kReported:
-            return Failed();
-    }
+    if (!ReadAgain("third", &reads_[2])) return Failed();
     if (!Keep(reads_[2], ".3", &thirdPaths_)) return Failed();
     const Read& a = reads_[0];
     const Read& b = reads_[1];
