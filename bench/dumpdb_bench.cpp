@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "romfiles/dumpdb.h"
-#include "romfiles/dumpdb_crc.h"
-#include "romfiles/dumpdb_verify.h"
+#include "dumpdb/dumpdb.h"
+#include "dumpdb/dumpdb_crc.h"
+#include "dumpdb/dumpdb_verify.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "dumpdb/dumpdb.h"
+#include "dumpdb/dumpdb_crc.h"
 #include "fuzz_support.h"
-#include "romfiles/dumpdb.h"
-#include "romfiles/dumpdb_crc.h"
 
 namespace {
 

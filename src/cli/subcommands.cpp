@@ -7,11 +7,12 @@
 #include "cli/dump_twice.h"
 #include "cli/plugin_list.h"
 #include "cli/verify_against.h"
+#include "commands/c_makenes.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
+#include "dumpdb/dumpdb_verify.h"
 #include "platform/sys/files.h"
 #include "platform/sys/number.h"
-#include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
 #include "startup/nes_info.h"
 

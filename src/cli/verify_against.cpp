@@ -1,8 +1,8 @@
 #include "cli/verify_against.h"
 
+#include "dumpdb/dumpdb_verify.h"
+#include "dumpdb/read_compare.h"
 #include "platform/sys/files.h"
-#include "romfiles/dumpdb_verify.h"
-#include "romfiles/read_compare.h"
 
 namespace cli {
 namespace {

@@ -5,10 +5,10 @@
 #include "commands/dump_settings.h"
 #include "commands/dump_stream.h"
 #include "dialogs/status_window.h"
+#include "dumpdb/read_compare.h"
 #include "link/io.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
-#include "romfiles/read_compare.h"
 #include "state/crc32.h"
 #include "state/settings.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "commands/console_commands.h"
-#include "commands/plugin_start.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
 #include "link/batch.h"
 #include "link/io.h"
+#include "link/plugin_start.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"

@@ -1,9 +1,9 @@
 // "Run Plugin": any stand-alone plugin runs on the console until the user presses OK.
 #include "commands/console_commands.h"
-#include "commands/plugin_start.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/status_window.h"
 #include "link/io.h"
+#include "link/plugin_start.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "commands/console_commands.h"
-#include "commands/plugin_start.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
 #include "link/io.h"
+#include "link/plugin_start.h"
 #include "platform/sys/files.h"
 #include "state/catalogue.h"
 #include "state/settings.h"

@@ -16,6 +16,7 @@
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
 #include "link/io.h"
+#include "link/plugin_start.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
@@ -620,19 +621,7 @@ bool DLG_Tallisk(Window window, const Message& message) {
 }
 
 int CMD_TALLISK() {
-    OpenStatus(topHWnd);
-    StatusText("Resetting USB Korvane...");
-    ResetNES(0);
-    StatusText("Loading plugin...");
-    if (!LoadPlugin(kPlugin)) {
-        CloseStatus();
-        return 0;
-    }
-    StatusText("Initializing plugin...");
-    if (!RunCode()) {
-        CloseStatus();
-        return 0;
-    }
+    if (!OpenStatusAndStartPlugin(kPlugin)) return 0;
     sys::Sleep(kStartPauseMs);
     CloseStatus();
     const intptr_t result = RunModal(TalliskTemplate(), topHWnd, DLG_Tallisk);

@@ -8,9 +8,9 @@
 #include "platform/sys/files.h"
 #include "romfiles/file_io.h"
 #include "romfiles/file_tools.h"
-#include "romfiles/formats.h"
 #include "romfiles/misc.h"
 #include "romfiles/names.h"
+#include "state/formats.h"
 #include "state/settings.h"
 
 namespace {

@@ -4,8 +4,6 @@
 
 #include <string>
 
-// Make .NES: a .nes image from a chosen PRG file and the CHR file next to it. Returns 0.
-int CMD_MAKENES();
 // Make .UNIF: a .unf image for a chosen board from a chosen PRG file and its CHR file. Returns 0.
 int CMD_MAKEUNIF();
 // Split .NES: 1 after a split, 0 when cancelled or on an error.

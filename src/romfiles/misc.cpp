@@ -9,8 +9,8 @@
 #include "romfiles/answers.h"
 #include "romfiles/chip_layout.h"
 #include "romfiles/file_io.h"
-#include "romfiles/formats.h"
 #include "state/crc32.h"
+#include "state/formats.h"
 #include "state/settings.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/c_makenes.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
 #include "debug/c_tallisk.h"

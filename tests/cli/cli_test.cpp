@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "cli_testkit.h"
+#include "commands/c_makenes.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
 #include "harness.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "romfiles/dumpdb_crc.h"
-#include "state/sha1.h"
+#include "dumpdb/dumpdb_crc.h"
+#include "dumpdb/sha1.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
+#include "commands/c_makenes.h"
 #include "commands/console_commands.h"
+#include "dumpdb/dumpdb_verify.h"
 #include "dumpdb_testkit.h"
 #include "harness.h"
 #include "link/io.h"
-#include "romfiles/dumpdb_verify.h"
 #include "romfiles/file_tools.h"
 #include "state/catalogue.h"
 #include "state/settings.h"

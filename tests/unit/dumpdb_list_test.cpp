@@ -5,11 +5,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "dumpdb/dumpdb.h"
+#include "dumpdb/dumpdb_crc.h"
 #include "dumpdb_testkit.h"
 #include "file_faults.h"
 #include "harness.h"
-#include "romfiles/dumpdb.h"
-#include "romfiles/dumpdb_crc.h"
 
 using dbtest::Pattern;
 using dumpdb::Database;

@@ -2,10 +2,10 @@
 // that OK stores it in the settings file while Cancel does not.
 #include <gtest/gtest.h>
 
+#include "dumpdb/dumpdb_verify.h"
 #include "dumpdb_testkit.h"
 #include "harness.h"
 #include "platform/sys/profile.h"
-#include "romfiles/dumpdb_verify.h"
 #include "shell/shell_commands.h"
 #include "state/settings.h"
 

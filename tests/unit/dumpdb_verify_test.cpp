@@ -3,10 +3,10 @@
 // and the settings.
 #include <gtest/gtest.h>
 
+#include "dumpdb/dumpdb_verify.h"
 #include "dumpdb_testkit.h"
 #include "harness.h"
 #include "platform/sys/profile.h"
-#include "romfiles/dumpdb_verify.h"
 #include "state/settings.h"
 
 using dbtest::Pattern;

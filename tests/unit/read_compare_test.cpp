@@ -2,7 +2,7 @@
 // majority of three reads, including the bytes no two reads agree on.
 #include <gtest/gtest.h>
 
-#include "romfiles/read_compare.h"
+#include "dumpdb/read_compare.h"
 
 using readcmp::Compare;
 using readcmp::DescribeDifference;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "commands/c_makenes.h"
 #include "file_faults.h"
 #include "romfiles/file_tools.h"
 #include "romfiles_testkit.h"

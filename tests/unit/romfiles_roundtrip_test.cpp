@@ -1,6 +1,7 @@
 // Round trips: raw files made into images and taken apart again give back the same bytes.
 #include <gtest/gtest.h>
 
+#include "commands/c_makenes.h"
 #include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles_testkit.h"

@@ -1,8 +1,9 @@
 // Make .NES: builds a .nes image from raw PRG and CHR files lying together in one directory.
+#include "commands/c_makenes.h"
+
 #include "dialogs/prompts.h"
+#include "dumpdb/dumpdb_verify.h"
 #include "romfiles/answers.h"
-#include "romfiles/dumpdb_verify.h"
-#include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
 #include "state/settings.h"

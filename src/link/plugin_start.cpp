@@ -1,4 +1,4 @@
-#include "commands/plugin_start.h"
+#include "link/plugin_start.h"
 
 #include "dialogs/status_window.h"
 #include "link/io.h"

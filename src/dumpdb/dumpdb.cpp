@@ -1,14 +1,13 @@
-#include "romfiles/dumpdb.h"
+#include "dumpdb/dumpdb.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <pugixml.hpp>
 
+#include "dumpdb/dumpdb_crc.h"
 #include "platform/sys/file_ptr.h"
 #include "platform/sys/files.h"
 #include "platform/sys/number.h"
-#include "romfiles/dumpdb_crc.h"
-#include "romfiles/file_io.h"
 
 namespace dumpdb {
 namespace {

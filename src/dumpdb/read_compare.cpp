@@ -1,4 +1,4 @@
-#include "romfiles/read_compare.h"
+#include "dumpdb/read_compare.h"
 
 #include <algorithm>
 #include <cstdio>

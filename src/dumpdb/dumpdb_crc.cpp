@@ -1,4 +1,4 @@
-#include "romfiles/dumpdb_crc.h"
+#include "dumpdb/dumpdb_crc.h"
 
 #include <zlib.h>
 

@@ -5,8 +5,8 @@
 // the XML file is read again.
 #include <cstring>
 
-#include "romfiles/dumpdb.h"
-#include "romfiles/dumpdb_crc.h"
+#include "dumpdb/dumpdb.h"
+#include "dumpdb/dumpdb_crc.h"
 
 namespace dumpdb {
 namespace {

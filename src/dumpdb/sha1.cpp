@@ -1,4 +1,4 @@
-#include "state/sha1.h"
+#include "dumpdb/sha1.h"
 
 #include <nettle/sha1.h>
 

@@ -1,4 +1,4 @@
-#include "romfiles/dumpdb_verify.h"
+#include "dumpdb/dumpdb_verify.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "dialogs/status_window.h"
+#include "dumpdb/dumpdb_crc.h"
 #include "platform/sys/files.h"
 #include "platform/sys/path.h"
-#include "romfiles/dumpdb_crc.h"
-#include "romfiles/formats.h"
+#include "state/formats.h"
 #include "state/program_files.h"
 #include "state/settings.h"
 

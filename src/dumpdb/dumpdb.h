@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dumpdb/sha1.h"
 #include "platform/sys/files.h"
-#include "state/sha1.h"
 
 namespace dumpdb {
 

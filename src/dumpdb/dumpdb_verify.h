@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dumpdb/dumpdb.h"
 #include "platform/sys/profile.h"
-#include "romfiles/dumpdb.h"
 
 // --- the settings: section "Verify" of the settings file ---
 // 1: every dump and every Make .NES image is checked; 0: not. -1 until the settings are read:

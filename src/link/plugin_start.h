@@ -1,5 +1,5 @@
-// The start most console commands share: the status window opens, the console is reset into its
-// BIOS, the plugin is loaded and run, each step with its status line.
+// The start the console commands and Tallisk share: the status window opens, the console is reset
+// into its BIOS, the plugin is loaded and run, each step with its status line.
 #pragma once
 
 #include <string>
