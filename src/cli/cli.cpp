@@ -168,7 +168,10 @@ int RunSubcommand(const Subcommand& sub, const CommandLine& line, TerminalBacken
         std::string error;
         if (!session.Open(line.Value("--dir").value_or(""), &error))
             return UsageError(b, error, sub.name);
-        if (sub.needs == Needs::Catalogue && !session.LoadCatalogue()) return kFailed;
+        // The console commands start as the main window does: the catalogue before the device.
+        if ((sub.needs == Needs::Catalogue || sub.needs == Needs::Device) &&
+            !session.LoadCatalogue())
+            return kFailed;
         if (sub.needs == Needs::Device) {
             DeviceChoice choice;
             choice.forceVirtual = line.Flag("--virtual");

@@ -1,5 +1,6 @@
 #include "cli/dump_twice.h"
 
+#include "commands/c_dumpcart_twice.h"
 #include "commands/console_commands.h"
 #include "commands/dump_settings.h"
 
@@ -10,7 +11,7 @@ bool g_readTwice = false;
 
 void PrepareReadTwice(const CommandLine& line, ui::terminal::TerminalBackend& b) {
     g_readTwice = line.Flag(kReadTwiceFlag);
-    b.AddReply({ui::terminal::Ask::Question, "Read the cartridge a third time", kThirdReadFlag,
+    b.AddReply({ui::terminal::Ask::Question, kAskThirdRead, kThirdReadFlag,
                 line.Flag(kThirdReadFlag) ? "yes" : "no"});
 }
 

@@ -1,22 +1,17 @@
 #include "cli/session.h"
 
 #include <filesystem>
-#include <vector>
 
 #include "dialogs/status_window.h"
 #include "link/io.h"
-#include "platform/bridge/bridge.h"
 #include "platform/bridge/ftdi/ftdi_driver.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
 #include "startup/config.h"
 #include "startup/device_choice.h"
-#include "state/catalogue.h"
-#include "state/crc32.h"
 #include "state/settings.h"
 #include "vcon/config.h"
 #include "vcon/console.h"
-#include "vcon/writable_cartridge.h"
 
 namespace cli {
 namespace {
@@ -32,16 +27,10 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 Session::~Session() {
-    // As the client leaves the console when it closes: the cartridge runs, the link is closed.
-    // The settings file is not written: nothing on the command line changes a setting.
+    // As the client leaves the console when it closes; the settings file is not written: nothing
+    // on the command line changes a setting.
     CloseStatus();
-    if (PortIsOpen()) {
-        ResetNES(1);
-        ClosePort();
-    } else if (ftHandleA || ftHandleB) {
-        ClosePort();
-    }
-    FreeCatalogue();
+    CloseClient();
     SetDriverOverride(nullptr);
     ResetDeviceChoice();
     backend_.SetTransferCounter(nullptr);
@@ -61,31 +50,17 @@ bool Session::Open(const std::string& dir, std::string* error) {
         // The client takes its program directory from where the program file lies.
         sys::SetProgramFileOverride((std::filesystem::path(full) / "korvane-cli").string());
     }
-    InitCRC();
-    GetProgPath();
-    GetConfig();
+    ReadSettings();
     return true;
 }
 
 bool Session::LoadCatalogue() {
-    const std::string path = CatalogueFile();
-    std::vector<CatalogueProblem> problems;
-    sys::ReadStatus status = sys::ReadStatus::kOk;
-    if (!BuildCatalogue(path, &problems, &status)) {
-        ui::MessageBox(topHWnd, "Unable to open mappers.dat plugin list!\n" + path, kCaption,
-                       ui::BoxKind::Error);
-        return false;
-    }
-    ReportCatalogueProblems(path, problems);
-    return true;
+    return ::LoadCatalogue();
 }
 
 bool Session::Connect(const DeviceChoice& choice) {
-    // An installed copy's first start is set up as the desktop client's is; a device named on
-    // the command line is for this run only and sets up nothing.
     const bool chosen = choice.forceUsb || choice.forceVirtual || !choice.cartridge.empty();
-    if (!chosen) FirstStartOnVirtualConsole();
-    vcon::Config config = ReadVirtualConsoleConfig();
+    vcon::Config config = ConnectionConfig(!chosen);
     const bool useVirtual =
         !choice.forceUsb && (choice.forceVirtual || !choice.cartridge.empty() || config.enabled);
     if (useVirtual) {
@@ -101,20 +76,7 @@ bool Session::Connect(const DeviceChoice& choice) {
             ui::MessageBox(topHWnd, console->CartridgeNote(), kCaption, ui::BoxKind::Error);
             return false;
         }
-        if (!config.writable.empty()) {
-            std::string error;
-            if (auto cart =
-                    vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory)) {
-                console->InsertCartridge(std::move(cart));
-            } else {
-                ui::MessageBox(
-                    topHWnd,
-                    "The virtual console cannot use the writable cartridge: " + error + ".",
-                    kCaption, ui::BoxKind::Error);
-            }
-        }
-        if (!console->CartridgeNote().empty())
-            ui::MessageBox(topHWnd, console->CartridgeNote(), kCaption, ui::BoxKind::Information);
+        ReadyVirtualConsole(*console, config);
         if (choice.realTime) {
             console->Costs().enabled = true;
         } else {
@@ -130,7 +92,8 @@ bool Session::Connect(const DeviceChoice& choice) {
     SetDriverOverride(counting_.get());
     backend_.SetTransferCounter([counter = counting_.get()] { return counter->Bytes(); });
 
-    if (!Startup()) return false;
+    SelectDriver();
+    ConnectConsole();
     if (HWVer == 0) {
         backend_.Err(std::string("korvane-cli: no USB Korvane answered") +
                      (useVirtual ? " (virtual console)" : " (USB device)"));

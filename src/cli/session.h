@@ -35,10 +35,11 @@ class Session {
     // Reads the settings of the program directory: `dir`, or the executable's own when empty.
     // False with `error` set when `dir` is no directory.
     bool Open(const std::string& dir, std::string* error);
-    // Reads mappers.dat; false (an error box shown) when it cannot be read.
+    // Reads mappers.dat; false (an error box that says why) when it cannot be read.
     bool LoadCatalogue();
-    // Chooses the device, opens the link and identifies the console as the main window's
-    // start-up does. False (reported) when it could not be started or no console answered.
+    // After LoadCatalogue: chooses the device, opens the link and identifies the console as the
+    // main window's start-up does. False (reported) when it could not be started or no console
+    // answered.
     bool Connect(const DeviceChoice& choice);
 
   private:

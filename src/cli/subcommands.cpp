@@ -7,13 +7,19 @@
 #include "cli/dump_twice.h"
 #include "cli/plugin_list.h"
 #include "cli/verify_against.h"
+#include "commands/c_fixgar.h"
 #include "commands/c_makenes.h"
+#include "commands/c_playnsf.h"
+#include "commands/c_ramcart.h"
+#include "commands/c_regplay.h"
 #include "commands/console_commands.h"
 #include "debug/c_disasm.h"
+#include "dialogs/plugin_selector.h"
 #include "dumpdb/dumpdb_verify.h"
 #include "platform/sys/files.h"
 #include "platform/sys/number.h"
 #include "romfiles/file_tools.h"
+#include "romfiles/misc.h"
 #include "startup/nes_info.h"
 
 namespace cli {
@@ -68,10 +74,10 @@ void PluginReply(TerminalBackend& b, const CommandLine& line) {
 
 // The questions of the UNIF writer after the board: all of them may be left at their defaults.
 void UnifReplies(TerminalBackend& b, const CommandLine& line) {
-    TextReply(b, line, "Dumper Information", "--dumper", "NAME", true);
-    TextReply(b, line, "Cartridge Name", "--cart-name", "NAME", true);
-    TextReply(b, line, "Enter controllers used", "--controllers", "LIST", true);
-    TextReply(b, line, "Description Text", "--description", "TEXT", true);
+    TextReply(b, line, kAskDumper, "--dumper", "NAME", true);
+    TextReply(b, line, kAskCartName, "--cart-name", "NAME", true);
+    TextReply(b, line, kAskControllers, "--controllers", "LIST", true);
+    TextReply(b, line, kAskDescription, "--description", "TEXT", true);
 }
 
 // --- checks of option values ---
@@ -122,39 +128,39 @@ std::string PrepareMakeNes(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckNumber(line, "--mapper", sys::Notation::Decimal, 0, 255); !e.empty())
         return e;
     if (std::string e = CheckYesNo(line); !e.empty()) return e;
-    FileReply(b, "Select PRG segment", "the PRG file (argument)", Argument(line, 0));
-    TextReply(b, line, "Enter mapper number", "--mapper", "N", false,
+    FileReply(b, kAskPrgSegment, "the PRG file (argument)", Argument(line, 0));
+    TextReply(b, line, kAskMapperNumber, "--mapper", "N", false,
               NumberRule("--mapper", sys::Notation::Decimal, 0, 255));
-    FlagReply(b, line, "Battery-backed RAM?", "--battery");
-    FlagReply(b, line, "Vertical mirroring?", "--vertical");
-    FlagReply(b, line, "4-screen VRAM?", "--four-screen");
-    ConfirmReply(b, line, "Really has battery?");
+    FlagReply(b, line, kAskBattery, "--battery");
+    FlagReply(b, line, kAskVertical, "--vertical");
+    FlagReply(b, line, kAskFourScreen, "--four-screen");
+    ConfirmReply(b, line, kAskReallyBattery);
     return {};
 }
 
 std::string PrepareMakeUnif(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckYesNo(line); !e.empty()) return e;
     PluginReply(b, line);
-    FileReply(b, "Select PRG segment", "the PRG file (argument)", Argument(line, 0));
-    FlagReply(b, line, "Vertical mirroring?", "--vertical");
-    FlagReply(b, line, "4-screen VRAM?", "--four-screen");
-    FlagReply(b, line, "Mapper-controlled mirroring?", "--mapper-mirroring");
-    FlagReply(b, line, "Battery-backed RAM?", "--battery");
-    ConfirmReply(b, line, "Really has battery?");
+    FileReply(b, kAskPrgSegment, "the PRG file (argument)", Argument(line, 0));
+    FlagReply(b, line, kAskVertical, "--vertical");
+    FlagReply(b, line, kAskFourScreen, "--four-screen");
+    FlagReply(b, line, kAskMapperMirroring, "--mapper-mirroring");
+    FlagReply(b, line, kAskBattery, "--battery");
+    ConfirmReply(b, line, kAskReallyBattery);
     UnifReplies(b, line);
     return {};
 }
 
 std::string PrepareSplit(const CommandLine& line, TerminalBackend& b) {
-    FileReply(b, "Select a ROM", "the image file (argument)", Argument(line, 0));
+    FileReply(b, kAskImageToSplit, "the image file (argument)", Argument(line, 0));
     return {};
 }
 
 std::string PrepareBreakBanks(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckNumber(line, "--size", sys::Notation::C, 1, 1LL << 40); !e.empty())
         return e;
-    FileReply(b, "Select a file to split", "the file to cut (argument)", Argument(line, 0));
-    TextReply(b, line, "Enter bank size", "--size", "BYTES", false,
+    FileReply(b, kAskFileToSplit, "the file to cut (argument)", Argument(line, 0));
+    TextReply(b, line, kAskBankSize, "--size", "BYTES", false,
               NumberRule("--size", sys::Notation::C, 1, 1LL << 40));
     return {};
 }
@@ -164,14 +170,13 @@ std::string PrepareDisasm(const CommandLine& line, TerminalBackend& b) {
         return e;
     if (std::string e = CheckNumber(line, "--address", sys::Notation::C, 0, 0xFFFF); !e.empty())
         return e;
-    FileReply(b, "Select code segment", "the binary file (first argument)", Argument(line, 0));
-    TextReply(b, line, "File offset", "--offset", "N", true,
+    FileReply(b, kAskCodeSegment, "the binary file (first argument)", Argument(line, 0));
+    TextReply(b, line, kAskFileOffset, "--offset", "N", true,
               NumberRule("--offset", sys::Notation::C, 0, 1LL << 40));
-    TextReply(b, line, "Address of first instruction", "--address", "N", true,
+    TextReply(b, line, kAskFirstAddress, "--address", "N", true,
               NumberRule("--address", sys::Notation::C, 0, 0xFFFF));
-    FileReply(b, "filename for disassembly output", "the listing file (second argument)",
-              Argument(line, 1));
-    FlagReply(b, line, "Enable invalid opcodes?", "--invalid-opcodes");
+    FileReply(b, kAskListingFile, "the listing file (second argument)", Argument(line, 1));
+    FlagReply(b, line, kAskInvalidOpcodes, "--invalid-opcodes");
     return {};
 }
 
@@ -183,12 +188,11 @@ std::string PrepareDump(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckYesNo(line); !e.empty()) return e;
     PluginReply(b, line);
     // The user-defined plugin's questions.
-    TextReply(b, line, "Specify iNES mapper number", "--mapper", "N", true);
-    TextReply(b, line, "Specify UNIF board name", "--board", "NAME", true);
-    FileReply(b, "Select a plugin (must be in Plugins path)", "--plugin-file FILE",
-              line.Value("--plugin-file"));
-    TextReply(b, line, "Choose a ROM filename", "--name", "BASE", false);
-    ConfirmReply(b, line, "Really has battery?");
+    TextReply(b, line, kAskInesMapper, "--mapper", "N", true);
+    TextReply(b, line, kAskUnifBoard, "--board", "NAME", true);
+    FileReply(b, kAskPluginFile, "--plugin-file FILE", line.Value("--plugin-file"));
+    TextReply(b, line, kAskRomName, "--name", "BASE", false);
+    ConfirmReply(b, line, kAskReallyBattery);
     UnifReplies(b, line);
     PrepareReadTwice(line, b);
     return {};
@@ -200,30 +204,30 @@ std::string PrepareRamCart(const CommandLine& line, TerminalBackend& b) {
     PluginReply(b, line);
     // Each loader has a chooser of its own.
     FileReply(b, "", "the image file (argument)", Argument(line, 0));
-    ConfirmReply(b, line, "Incorrect iNES mapper detected!");
+    ConfirmReply(b, line, kAskWrongMapper);
     // What the user does at the cartridge before pressing OK.
-    b.AddHold({"Please set your cartridge to", false});
-    b.AddHold({"Write protect your cartridge", false});
-    PlayUntilOk(b, line, "Program running");
+    b.AddHold({kTellSetMirroring, false});
+    b.AddHold({kTellWriteProtect, false});
+    PlayUntilOk(b, line, kTellProgramRunning);
     return {};
 }
 
 std::string PreparePlayCart(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckTime(line); !e.empty()) return e;
-    PlayUntilOk(b, line, "Playing game");
+    PlayUntilOk(b, line, kTellPlayingGame);
     return {};
 }
 
 std::string PrepareRunPlugin(const CommandLine& line, TerminalBackend& b) {
     if (std::string e = CheckTime(line); !e.empty()) return e;
     PluginReply(b, line);
-    PlayUntilOk(b, line, "Running plugin");
+    PlayUntilOk(b, line, kTellRunningPlugin);
     return {};
 }
 
 std::string PrepareWriteWram(const CommandLine& line, TerminalBackend& b) {
     PluginReply(b, line);
-    FileReply(b, "Select an SRAM file", "the save file (argument)", Argument(line, 0));
+    FileReply(b, kAskSramFile, "the save file (argument)", Argument(line, 0));
     return {};
 }
 
@@ -234,10 +238,9 @@ std::string PrepareFixGar(const CommandLine& line, TerminalBackend& b) {
     std::optional<std::string> direction;
     if (up) direction = "yes";
     if (down) direction = "no";
-    b.AddReply(
-        {Ask::Question, "What do you wish to do?", "--upload FILE or --download FILE", direction});
-    FileReply(b, "valid Game Action Replay data file", "--upload FILE", up);
-    FileReply(b, "where to save Game Action Replay RAM data", "--download FILE", down);
+    b.AddReply({Ask::Question, kAskGarDirection, "--upload FILE or --download FILE", direction});
+    FileReply(b, kAskGarUpload, "--upload FILE", up);
+    FileReply(b, kAskGarDownload, "--download FILE", down);
     return {};
 }
 
@@ -267,7 +270,7 @@ std::string PreparePlayNsf(const CommandLine& line, TerminalBackend& b) {
                        " song" + (*songs == 1 ? "" : "s");
         }
     }
-    FileReply(b, "Select an NSF", "the NSF file (argument)", Argument(line, 0));
+    FileReply(b, kAskNsf, "the NSF file (argument)", Argument(line, 0));
     AnswerNsfPlayer(b, song);
     if (std::optional<std::string> t = line.Value("--time")) {
         long long seconds = 0;
@@ -282,8 +285,8 @@ std::string PrepareRegPlay(const CommandLine& line, TerminalBackend& b) {
     std::optional<std::string> kind;
     if (line.Flag("--nes")) kind = "yes";
     if (line.Flag("--vrc7")) kind = "no";
-    FileReply(b, "Select a file", "the register dump (argument)", Argument(line, 0));
-    b.AddReply({Ask::Question, "What type of register dump is this?", "--nes or --vrc7", kind});
+    FileReply(b, kAskRegisterDump, "the register dump (argument)", Argument(line, 0));
+    b.AddReply({Ask::Question, kAskDumpType, "--nes or --vrc7", kind});
     return {};
 }
 

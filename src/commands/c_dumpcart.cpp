@@ -188,7 +188,7 @@ bool BuildImages(DumpState& s, int mapper, const std::string& board, int wram, u
 int CMD_DUMPCART() {
     PluginInfo* plugin = PromptPlugin(0);
     if (!plugin) return 0;
-    PromptTitle = "Choose a ROM filename (omit extension)";
+    PromptTitle = kAskRomName;
     if (!Prompt(topHWnd)) return 0;
     if (!IsPlainName(PromptResult)) {
         ui::MessageBox(topHWnd,

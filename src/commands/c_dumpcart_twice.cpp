@@ -231,11 +231,8 @@ TwiceResult Comparison::Run() {
         "them; a dirty or loose contact is the likely cause." +
         Lines(lines);
     // The question comes first: a terminal shows the first line beside the answer.
-    if (ui::MessageBox(topHWnd,
-                       "The two reads of the cartridge differ. Read the cartridge a third time "
-                       "and settle each differing byte by the two reads that agree?\n" +
-                           Lines(lines),
-                       kCaption, ui::BoxKind::YesNo) != ui::Answer::Yes) {
+    if (ui::MessageBox(topHWnd, std::string(kAskThirdRead) + "\n" + Lines(lines), kCaption,
+                       ui::BoxKind::YesNo) != ui::Answer::Yes) {
         StatusText("Dump stopped: the reads differ, so no image was made.");
         result.verdict = TwiceVerdict::kDiffer;
         result.warning = what + FileList();

@@ -6,6 +6,12 @@
 #include <functional>
 #include <string>
 
+// The question after two reads that differ, answered by korvane-cli by its text; the box goes
+// on with the differing bytes.
+inline constexpr const char* kAskThirdRead =
+    "The two reads of the cartridge differ. Read the cartridge a third time and settle each "
+    "differing byte by the two reads that agree?";
+
 // What the first read of a dump left on disk.
 struct FirstRead {
     std::string plugin;

@@ -77,8 +77,7 @@ bool ReadDataFile(const std::string& path, uint8_t* ram) {
 int UploadGAR() {
     std::string path;
     if (!PromptFile(topHWnd, {{"Game Action Replay RAM file (gar.bin)", "gar.bin"}}, &path, nullptr,
-                    Path_PLUG.c_str(), "Please select a valid Game Action Replay data file...",
-                    "gar.bin", 0))
+                    Path_PLUG.c_str(), kAskGarUpload, "gar.bin", 0))
         return 0;
     uint8_t ram[kRamBytes];
     if (!ReadDataFile(path, ram)) return 0;
@@ -101,8 +100,7 @@ int UploadGAR() {
 int DownloadGAR() {
     std::string path;
     if (!PromptFile(topHWnd, {{"Game Action Replay RAM file (gar_d.bin)", "gar_d.bin"}}, &path,
-                    nullptr, Path_PLUG.c_str(),
-                    "Please specify where to save Game Action Replay RAM data...", "gar_d.bin", 1))
+                    nullptr, Path_PLUG.c_str(), kAskGarDownload, "gar_d.bin", 1))
         return 0;
     FilePtr file = sys::OpenOutput(path);
     if (!file) {
@@ -137,10 +135,7 @@ int DownloadGAR() {
 }
 
 int CMD_FIXGAR() {
-    switch (ui::MessageBox(topHWnd,
-                           "What do you wish to do?\nYES => Upload code to broken GAR\nNO => "
-                           "Download code from working GAR",
-                           kCaption, ui::BoxKind::YesNoCancel)) {
+    switch (ui::MessageBox(topHWnd, kAskGarDirection, kCaption, ui::BoxKind::YesNoCancel)) {
         case ui::Answer::Yes:
             return UploadGAR();
         case ui::Answer::No:

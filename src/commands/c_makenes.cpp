@@ -4,6 +4,7 @@
 #include "dialogs/prompts.h"
 #include "dumpdb/dumpdb_verify.h"
 #include "romfiles/answers.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
 #include "state/settings.h"
@@ -20,15 +21,15 @@ int CMD_MAKENES() {
     RedirectedPaths paths;
     std::string path;
     std::string name;
-    if (!PromptFile(topHWnd, {{"PRG data (*.PRG)", "*.prg"}}, &path, &name, nullptr,
-                    "Select PRG segment", "prg", 0))
+    if (!PromptFile(topHWnd, {{"PRG data (*.PRG)", "*.prg"}}, &path, &name, nullptr, kAskPrgSegment,
+                    "prg", 0))
         return 0;
-    PromptTitle = "Enter mapper number:";
+    PromptTitle = kAskMapperNumber;
     if (!Prompt(topHWnd)) return 0;
     int mapper = ParseMapperNumber(PromptResult);
-    int battery = Ask("Battery-backed RAM?");
-    int vertical = Ask("Vertical mirroring?");
-    int fourScreen = Ask("4-screen VRAM?");
+    int battery = Ask(kAskBattery);
+    int vertical = Ask(kAskVertical);
+    int fourScreen = Ask(kAskFourScreen);
 
     ChosenPrg chosen = DerivePrg(path, name);
     paths.PointAt(chosen.directory);

@@ -5,8 +5,7 @@
 
 int CMD_PLAYCART() {
     ResetNES(1);
-    ui::MessageBox(topHWnd, "Playing game - press OK to terminate", "USB Korvane - Play Cartridge",
-                   ui::BoxKind::Plain);
+    ui::MessageBox(topHWnd, kTellPlayingGame, "USB Korvane - Play Cartridge", ui::BoxKind::Plain);
     ResetNES(0);
     return 1;
 }

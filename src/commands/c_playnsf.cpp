@@ -272,8 +272,8 @@ int LoadNSF(const std::string& path) {
 
 int CMD_PLAYNSF() {
     std::string path;
-    if (!PromptFile(topHWnd, {{"NSF Files (*.NSF)", "*.nsf"}}, &path, nullptr, nullptr,
-                    "Select an NSF", "nsf", 0))
+    if (!PromptFile(topHWnd, {{"NSF Files (*.NSF)", "*.nsf"}}, &path, nullptr, nullptr, kAskNsf,
+                    "nsf", 0))
         return 0;
     int result = LoadNSF(path);
     ResetNES(0);

@@ -7,6 +7,9 @@
 
 #include "platform/ui/ui.h"
 
+// What Play NSF asks, answered by korvane-cli by its text.
+inline constexpr const char* kAskNsf = "Select an NSF";
+
 namespace nsf {
 // The tune last uploaded: texts of at most 32 characters, the header's bank bytes, the song count
 // and the current song (1-based).

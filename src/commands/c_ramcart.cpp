@@ -127,8 +127,8 @@ Outcome RunChecks(const Plan& plan, const Image& image, const Header& header) {
                 StatusOK();
                 return Outcome::Stop;
             case Check::AskMapper:
-                if (ui::MessageBox(topHWnd, "Incorrect iNES mapper detected! Load anyways?",
-                                   kCaption, ui::BoxKind::YesNo) != ui::Answer::Yes) {
+                if (ui::MessageBox(topHWnd, kAskWrongMapper, kCaption, ui::BoxKind::YesNo) !=
+                    ui::Answer::Yes) {
                     CloseStatus();
                     return Outcome::Stop;
                 }
@@ -234,8 +234,8 @@ int RunLoader(const Loader& loader, const std::string& plugin) {
     if (RunChecks(plan, image, header) == Outcome::Stop) return 0;
     if (loader.mirroringPrompt) {
         const char* position = header.Vertical() ? "VERTICAL" : "HORIZONTAL";
-        ui::MessageBox(topHWnd, Format("Please set your cartridge to %s mirroring.", position),
-                       kCaption, ui::BoxKind::Plain);
+        ui::MessageBox(topHWnd, Format("%s%s mirroring.", kTellSetMirroring, position), kCaption,
+                       ui::BoxKind::Plain);
         // The box's OK is the user's word that the switch is set; a simulated cartridge takes
         // that position itself.
         if (SetCartridgeMirroring(header.Vertical()))
@@ -270,7 +270,7 @@ int RunLoader(const Loader& loader, const std::string& plugin) {
                 break;
             case Step::RunHandshake:
                 image.Close();
-                StatusText("Write protect your cartridge, then press OK to run program...");
+                StatusText("%s", kTellWriteProtect);
                 StatusButton();
                 if (!WriteByte(0x55) || !WriteByte(0xAA)) return LinkFailed();
                 break;
@@ -288,7 +288,7 @@ int RunLoader(const Loader& loader, const std::string& plugin) {
         }
     }
     image.Close();
-    StatusText("Program running - Press OK to exit.");
+    StatusText("%s", kTellProgramRunning);
     ResetNES(loader.runFlags);
     StatusOK();
     for (int i = 0; i < loader.resets; ++i) ResetNES(0);

@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+// What the RAM cartridge loader asks, or shows while the user is to act, by its text for
+// korvane-cli. The mirroring box goes on with the position and " mirroring.".
+inline constexpr const char* kAskWrongMapper = "Incorrect iNES mapper detected! Load anyways?";
+inline constexpr const char* kTellSetMirroring = "Please set your cartridge to ";
+inline constexpr const char* kTellWriteProtect =
+    "Write protect your cartridge, then press OK to run program...";
+inline constexpr const char* kTellProgramRunning = "Program running - Press OK to exit.";
+
 namespace ramcart {
 
 // The first 16 bytes of the image.

@@ -159,11 +159,9 @@ int RegPlayVRC7(const std::string& path) {
 int CMD_REGPLAY() {
     std::string path;
     if (!PromptFile(topHWnd, {{"Register dumps (*.TXT;*.REG)", "*.txt;*.reg"}}, &path, nullptr,
-                    nullptr, "Select a file...", nullptr, 0))
+                    nullptr, kAskRegisterDump, nullptr, 0))
         return 0;
-    switch (MessageBox(topHWnd,
-                       "What type of register dump is this?\nYES => Standard NES\nNO => VRC7",
-                       kCaption, BoxKind::YesNoCancel)) {
+    switch (MessageBox(topHWnd, kAskDumpType, kCaption, BoxKind::YesNoCancel)) {
         case Answer::Yes:
             return RegPlayNES(path);
         case Answer::No:

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// What the register player asks, answered by korvane-cli by its text.
+inline constexpr const char* kAskRegisterDump = "Select a file...";
+inline constexpr const char* kAskDumpType =
+    "What type of register dump is this?\nYES => Standard NES\nNO => VRC7";
+
 // 1 when the whole dump was played and the user pressed OK, else 0.
 int RegPlayNES(const std::string& path);
 int RegPlayVRC7(const std::string& path);

@@ -15,7 +15,7 @@ int CMD_RUNPLUG() {
     PluginInfo* plugin = PromptPlugin(kStandAlone);
     if (!plugin) return 0;
     if (!OpenStatusAndStartPlugin(plugin->file)) return 0;
-    StatusText("Running plugin - press OK to terminate.");
+    StatusText("%s", kTellRunningPlugin);
     StatusOK();
     ResetNES(0);
     return 1;

@@ -57,7 +57,7 @@ int CMD_WRITEWRAM() {
     if (!plugin) return 0;
     std::string path;
     if (!PromptFile(topHWnd, {{"SaveRAM files (*.SAV)", "*.sav"}}, &path, nullptr,
-                    Path_WRAM.c_str(), "Select an SRAM file", "sav", 0))
+                    Path_WRAM.c_str(), kAskSramFile, "sav", 0))
         return 0;
     std::string data;
     if (!ReadSaveFile(path, &data)) return 0;

@@ -146,19 +146,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 int CMD_DISASM() {
     std::string inPath;
     if (!PromptFile(topHWnd, {{"6502 Binary Data (*.*)", "*.*"}}, &inPath, nullptr, nullptr,
-                    "Select code segment", "*", 0))
+                    kAskCodeSegment, "*", 0))
         return 0;
     // A device such as /dev/zero is read for the bounded amount the listing needs.
     File in = sys::OpenInput(inPath, true);
     if (!in) return Fail("Failed to open file!");
 
-    long long offset =
-        AskNumber("File offset to begin disassembly from?\n(cancel for beginning of file)", 0);
+    long long offset = AskNumber(kAskFileOffset, 0);
     if (offset < 0) {
         in.reset();
         return Fail("Invalid file offset!");
     }
-    long long address = AskNumber("Address of first instruction?\n(cancel for 0x8000)", 0x8000);
+    long long address = AskNumber(kAskFirstAddress, 0x8000);
 
     // The listing covers at most 64 KiB of address space, so the code it needs is read at once,
     // before anything is created.
@@ -169,15 +168,15 @@ int CMD_DISASM() {
 
     std::string outPath;
     if (!PromptFile(topHWnd, {{"Disassembly (*.ASM)", "*.asm"}}, &outPath, nullptr, nullptr,
-                    "Enter filename for disassembly output", "asm", 1))
+                    kAskListingFile, "asm", 1))
         return 0;
     // Creating the input as the output would empty it: refuse, and leave the binary as it is.
     if (SameFile(inPath, outPath)) return Fail("Failed to create output file!");
     File out = sys::OpenOutput(outPath);
     if (!out) return Fail("Failed to create output file!");
 
-    bool invalidOps = ui::MessageBox(topHWnd, "Enable invalid opcodes?", kCaption,
-                                     ui::BoxKind::YesNo) == ui::Answer::Yes;
+    bool invalidOps = ui::MessageBox(topHWnd, kAskInvalidOpcodes, kCaption, ui::BoxKind::YesNo) ==
+                      ui::Answer::Yes;
     bool written = disasm::WriteListing(out.get(), code.data(), code.size(), address, invalidOps);
     written = std::fclose(out.release()) == 0 && written;
     if (!written) {

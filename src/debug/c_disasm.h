@@ -8,6 +8,15 @@
 
 #include "m6502/opcodes.h"
 
+// What Disassemble asks, answered by korvane-cli by its text.
+inline constexpr const char* kAskCodeSegment = "Select code segment";
+inline constexpr const char* kAskFileOffset =
+    "File offset to begin disassembly from?\n(cancel for beginning of file)";
+inline constexpr const char* kAskFirstAddress =
+    "Address of first instruction?\n(cancel for 0x8000)";
+inline constexpr const char* kAskListingFile = "Enter filename for disassembly output";
+inline constexpr const char* kAskInvalidOpcodes = "Enable invalid opcodes?";
+
 // Asks for a binary file, the offset to start at, the address of that byte and an output file,
 // then writes the listing. 1 when a listing was written, 0 on a cancel or a failure.
 int CMD_DISASM();

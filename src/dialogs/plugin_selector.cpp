@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/prompts.h"
 #include "dialogs/plugin_selector.h"
+#include "dialogs/prompts.h"
 #include "platform/sys/path.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
@@ -112,12 +112,10 @@ bool InPluginDirectory(const std::string& file) {
 }
 
 PluginInfo* UserDefinedPlugin() {
-    PromptTitle =
-        "Specify iNES mapper number (cancel for none):\r\n"
-        "(-1 to skip .NES, 999 to skip .NES and .UNIF)";
+    PromptTitle = kAskInesMapper;
     custplug.num = Prompt(topHWnd) ? DecimalValue(PromptResult) : -1;
     if (custplug.num != 999) {
-        PromptTitle = "Specify UNIF board name (cancel for none):";
+        PromptTitle = kAskUnifBoard;
         if (Prompt(topHWnd)) {
             custplug.name = PromptResult;
         } else if (custplug.num == -1) {
@@ -127,7 +125,7 @@ PluginInfo* UserDefinedPlugin() {
     for (;;) {
         std::string path;
         if (!PromptFile(topHWnd, {{"USB Korvane Plugins (*.bin)", "*.bin"}}, &path, &custplug.file,
-                        Path_PLUG.c_str(), "Select a plugin (must be in Plugins path)", "bin", 0))
+                        Path_PLUG.c_str(), kAskPluginFile, "bin", 0))
             return nullptr;
         // Only the bare name is kept, so the file must lie in the plugin directory itself.
         if (InPluginDirectory(path)) return &custplug;

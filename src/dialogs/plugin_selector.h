@@ -4,6 +4,13 @@
 
 #include "platform/ui/ui.h"
 
+// What the user-defined plugin asks, answered by korvane-cli by its text.
+inline constexpr const char* kAskInesMapper =
+    "Specify iNES mapper number (cancel for none):\r\n"
+    "(-1 to skip .NES, 999 to skip .NES and .UNIF)";
+inline constexpr const char* kAskUnifBoard = "Specify UNIF board name (cancel for none):";
+inline constexpr const char* kAskPluginFile = "Select a plugin (must be in Plugins path)";
+
 struct PluginInfo;
 // The chosen plugin of a category of this type (an entry of Plugins, or custplug), or null.
 PluginInfo* PromptPlugin(int type);

@@ -1,10 +1,10 @@
 // Break Banks: cuts a raw ROM file into equal banks, one file per bank, next to the input.
-#include "dialogs/status_window.h"
 #include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "platform/sys/files.h"
 #include "romfiles/answers.h"
-#include "romfiles/file_tools.h"
 #include "romfiles/file_io.h"
+#include "romfiles/file_tools.h"
 #include "romfiles/names.h"
 #include "state/settings.h"
 
@@ -23,12 +23,12 @@ int Finish(const char* line) {
 int CMD_BREAKBANK() {
     std::string path;
     if (!PromptFile(topHWnd, {{"Data files (*.PRG;*.CHR)", "*.prg;*.chr"}}, &path, nullptr, nullptr,
-                    "Select a file to split...", nullptr, 0))
+                    kAskFileToSplit, nullptr, 0))
         return 0;
 
     long long size = 0;
     for (;;) {
-        PromptTitle = "Enter bank size (in bytes)";
+        PromptTitle = kAskBankSize;
         if (!Prompt(topHWnd)) return 0;
         // A size of 0 or below cuts no bank: it counts as no number.
         if (ParseBankSize(PromptResult, &size) && size > 0) break;

@@ -1,7 +1,7 @@
 // Make .UNIF: builds a UNIF image for a chosen board from raw PRG and CHR files lying together in
 // one directory. The chip layout is that of the plugin loaded last in this run.
-#include "dialogs/prompts.h"
 #include "dialogs/plugin_selector.h"
+#include "dialogs/prompts.h"
 #include "romfiles/file_tools.h"
 #include "romfiles/misc.h"
 #include "romfiles/redirect_paths.h"
@@ -24,13 +24,13 @@ int CMD_MAKEUNIF() {
     std::string board = plugin->name;
     std::string path;
     std::string name;
-    if (!PromptFile(topHWnd, {{"PRG data (*.PRG)", "*.prg"}}, &path, &name, nullptr,
-                    "Select PRG segment", "prg", 0))
+    if (!PromptFile(topHWnd, {{"PRG data (*.PRG)", "*.prg"}}, &path, &name, nullptr, kAskPrgSegment,
+                    "prg", 0))
         return 0;
-    int vertical = Ask("Vertical mirroring?");
-    int fourScreen = Ask("4-screen VRAM?");
-    int mapperControlled = Ask("Mapper-controlled mirroring?");
-    int battery = Ask("Battery-backed RAM?");
+    int vertical = Ask(kAskVertical);
+    int fourScreen = Ask(kAskFourScreen);
+    int mapperControlled = Ask(kAskMapperMirroring);
+    int battery = Ask(kAskBattery);
 
     ChosenPrg chosen = DerivePrg(path, name);
     paths.PointAt(chosen.directory);

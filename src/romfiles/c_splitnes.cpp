@@ -78,7 +78,7 @@ int CMD_SPLITNES() {
     std::string path;
     std::string name;
     if (!PromptFile(topHWnd, {{"NES Files (*.NES)", "*.nes"}}, &path, &name, nullptr,
-                    "Select a ROM", "nes", 0))
+                    kAskImageToSplit, "nes", 0))
         return 0;
     return SplitIt(path, SplitBaseName(name));
 }

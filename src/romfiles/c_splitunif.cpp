@@ -113,7 +113,7 @@ int CMD_SPLITUNIF() {
     std::string path;
     std::string name;
     if (!PromptFile(topHWnd, {{"UNIF Files (*.UNIF,*.UNF)", "*.unif;*.unf"}}, &path, &name, nullptr,
-                    "Select a ROM", "unif", 0))
+                    kAskImageToSplit, "unif", 0))
         return 0;
     std::string base = SplitBaseName(name);
 

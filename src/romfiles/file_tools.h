@@ -4,6 +4,17 @@
 
 #include <string>
 
+// What the file tools ask and how they ask it; korvane-cli answers each by its text.
+inline constexpr const char* kAskPrgSegment = "Select PRG segment";
+inline constexpr const char* kAskMapperNumber = "Enter mapper number:";
+inline constexpr const char* kAskBattery = "Battery-backed RAM?";
+inline constexpr const char* kAskVertical = "Vertical mirroring?";
+inline constexpr const char* kAskFourScreen = "4-screen VRAM?";
+inline constexpr const char* kAskMapperMirroring = "Mapper-controlled mirroring?";
+inline constexpr const char* kAskImageToSplit = "Select a ROM";
+inline constexpr const char* kAskFileToSplit = "Select a file to split...";
+inline constexpr const char* kAskBankSize = "Enter bank size (in bytes)";
+
 // Make .UNIF: a .unf image for a chosen board from a chosen PRG file and its CHR file. Returns 0.
 int CMD_MAKEUNIF();
 // Split .NES: 1 after a split, 0 when cancelled or on an error.

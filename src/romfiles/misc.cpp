@@ -230,7 +230,7 @@ int WriteNES(const std::string& base, int mapper, int battery, int vertical, int
     if (!inputs) inputs = &defaults;
     inputs->prgWhole = inputs->chrWhole = false;
     if (mapper == -1) return 0;
-    if (battery) battery = AskYesNo("Really has battery?", "NES") ? 1 : 0;
+    if (battery) battery = AskYesNo(kAskReallyBattery, "NES") ? 1 : 0;
 
     RawFiles raw;
     if (!OpenRawFiles(base, inputs->takeChr, &raw)) return 0;
@@ -288,7 +288,7 @@ int WriteUNIF(const std::string& base, const std::string& board, int battery, in
     ImageInputs defaults;
     if (!inputs) inputs = &defaults;
     inputs->prgWhole = inputs->chrWhole = false;
-    if (battery) battery = AskYesNo("Really has battery?", "UNIF") ? 1 : 0;
+    if (battery) battery = AskYesNo(kAskReallyBattery, "UNIF") ? 1 : 0;
 
     RawFiles raw;
     if (!OpenRawFiles(base, inputs->takeChr, &raw)) return 0;
@@ -323,25 +323,23 @@ int WriteUNIF(const std::string& base, const std::string& board, int battery, in
     ok = TextChunk(out, "MAPR", board) && ok;
 
     sys::LocalDate today = sys::Today();
-    PromptTitle = "Enter your name for Dumper Information block (cancel for default)";
+    PromptTitle = kAskDumper;
     std::string dumper = Prompt(topHWnd) ? PromptResult : std::string(unif::kDefaultDumper);
     uint8_t dinf[unif::kDinfBytes];
     FillDumperInfo(dinf, dumper, today);
     ok = UNIFchunk(out, "DINF", dinf, sizeof dinf) && ok;
 
-    PromptTitle = "Cartridge Name (cancel for none)";
+    PromptTitle = kAskCartName;
     if (Prompt(topHWnd)) ok = TextChunk(out, "NAME", PromptResult) && ok;
 
-    PromptTitle =
-        "0:joypad, 1:zapper, 2:ROB, 3:Arkanoid, 4:PowerPad, 5:FourScore\n\n"
-        "Enter controllers used, separated w/spaces (e.g. 0 1 5)\n";
+    PromptTitle = kAskControllers;
     if (Prompt(topHWnd)) {
         uint8_t mask[4];
         PutLE32(mask, ParseControllerMask(PromptResult));
         ok = UNIFchunk(out, "CTRL", mask, sizeof mask) && ok;
     }
 
-    PromptTitle = "Description Text (cancel for none)";
+    PromptTitle = kAskDescription;
     if (PromptLong(topHWnd)) ok = TextChunk(out, "READ", PromptResult) && ok;
 
     // Later flags win: mapper-controlled over four-screen over vertical.

@@ -7,6 +7,16 @@
 #include <string>
 #include <string_view>
 
+// The questions of the image writers, answered by korvane-cli by their text.
+inline constexpr const char* kAskReallyBattery = "Really has battery?";
+inline constexpr const char* kAskDumper =
+    "Enter your name for Dumper Information block (cancel for default)";
+inline constexpr const char* kAskCartName = "Cartridge Name (cancel for none)";
+inline constexpr const char* kAskControllers =
+    "0:joypad, 1:zapper, 2:ROB, 3:Arkanoid, 4:PowerPad, 5:FourScore\n\n"
+    "Enter controllers used, separated w/spaces (e.g. 0 1 5)\n";
+inline constexpr const char* kAskDescription = "Description Text (cancel for none)";
+
 // dest = first + second + third (directory + base name + extension); returns dest. Any of the
 // three may be dest itself.
 std::string& strjoin3(std::string& dest, std::string_view first, std::string_view second,

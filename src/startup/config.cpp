@@ -206,11 +206,13 @@ unsigned FindVersion() {
     return 0;
 }
 
-int Startup() {
+void ReadSettings() {
     InitCRC();
     GetProgPath();
     GetConfig();
+}
 
+bool LoadCatalogue() {
     std::string catalogue = CatalogueFile();
     std::vector<CatalogueProblem> problems;
     sys::ReadStatus status = sys::ReadStatus::kOk;
@@ -219,24 +221,32 @@ int Startup() {
         std::string reason = UnreadableReason(catalogue, status, kCatalogueMaxBytes);
         if (!reason.empty()) text += "\n" + reason;
         ui::MessageBox(topHWnd, text, kShellCaption, ui::BoxKind::Error);
-        return 0;
+        return false;
     }
     ReportCatalogueProblems(catalogue, problems);
+    return true;
+}
 
-    SelectDriver();
+void ConnectConsole() {
     if (!OpenPort()) {
         HWVer = 0;
-        return 1;
+        return;
     }
     ResetNES(0);
     sys::Sleep(1000);
     ResetNES(0);
     HWVer = FindVersion();
+}
+
+int Startup() {
+    ReadSettings();
+    if (!LoadCatalogue()) return 0;
+    SelectDriver();
+    ConnectConsole();
     return 1;
 }
 
-void Shutdown() {
-    WriteConfig();
+void CloseClient() {
     FreeCatalogue();
     // Without an open link there is no console to release; a half-open link is still closed.
     if (PortIsOpen()) {
@@ -245,4 +255,9 @@ void Shutdown() {
     } else if (ftHandleA || ftHandleB) {
         ClosePort();
     }
+}
+
+void Shutdown() {
+    WriteConfig();
+    CloseClient();
 }

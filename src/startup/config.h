@@ -26,8 +26,22 @@ std::string CatalogueFile();
 // user's folder for the client (the defaults do), so that they appear only once they are used.
 void PrepareOutputFolders();
 
+// The main window's start-up, in the steps that korvane-cli takes too: the settings, the
+// catalogue, then the device chosen and the console identified. 0 when the catalogue cannot be
+// read (the user has been told).
 int Startup();
+// The program directory and its settings file (a file that cannot be read is told, and the
+// defaults apply).
+void ReadSettings();
+// Reads mappers.dat; false (an error box that says why) when it cannot be read.
+bool LoadCatalogue();
+// Opens the link through the installed driver and identifies the console into HWVer (0 when
+// the link did not open or no console answered).
+void ConnectConsole();
+// The settings written, then CloseClient.
 void Shutdown();
+// The catalogue freed; the console left running its cartridge and the link closed.
+void CloseClient();
 void GetProgPath();
 void GetConfig();
 // False when the settings file could not be written (the user has been told).

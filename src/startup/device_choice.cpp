@@ -60,13 +60,32 @@ vcon::Config ReadVirtualConsoleConfig() {
     return config;
 }
 
+vcon::Config ConnectionConfig(bool setUpFirstStart) {
+    if (setUpFirstStart) FirstStartOnVirtualConsole();
+    return ReadVirtualConsoleConfig();
+}
+
+void ReadyVirtualConsole(vcon::Console& console, const vcon::Config& config) {
+    if (!config.writable.empty() && vcon::SlotChoiceOf(console) != config.writable) {
+        std::string error;
+        if (auto cart = vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory))
+            console.InsertCartridge(std::move(cart));
+        else
+            ui::MessageBox(topHWnd,
+                           "The virtual console cannot use the writable cartridge: " + error + ".",
+                           "USB Korvane", ui::BoxKind::Error);
+    }
+    // Told at every connection, so that it is not missed.
+    if (!console.CartridgeNote().empty())
+        ui::MessageBox(topHWnd, console.CartridgeNote(), "USB Korvane", ui::BoxKind::Information);
+}
+
 void SelectDriver() {
     if (g_override) {
         bridge::SetDriver(g_override);
         return;
     }
-    FirstStartOnVirtualConsole();
-    vcon::Config config = ReadVirtualConsoleConfig();
+    vcon::Config config = ConnectionConfig(true);
     if (config.enabled) {
         // A console that is already running keeps its state across a reconnect.
         if (!g_virtual) {
@@ -87,23 +106,7 @@ void SelectDriver() {
                 ui::MessageBox(topHWnd, error, "USB Korvane", ui::BoxKind::Error);
             }
         }
-        // A writable cartridge instead of the image; one already in the slot keeps what was
-        // loaded into it.
-        if (!config.writable.empty() && vcon::SlotChoiceOf(*g_virtual) != config.writable) {
-            std::string error;
-            if (auto cart = vcon::MakeSlotCartridge(config.writable, &error, config.saveDirectory))
-                g_virtual->InsertCartridge(std::move(cart));
-            else
-                ui::MessageBox(
-                    topHWnd,
-                    "The virtual console cannot use the writable cartridge: " + error + ".",
-                    "USB Korvane", ui::BoxKind::Error);
-        }
-        // An image the console could not use, or reads differently, is told at every connection.
-        if (!g_virtual->CartridgeNote().empty()) {
-            ui::MessageBox(topHWnd, g_virtual->CartridgeNote(), "USB Korvane",
-                           ui::BoxKind::Information);
-        }
+        ReadyVirtualConsole(*g_virtual, config);
         bridge::SetDriver(g_virtual.get());
         return;
     }

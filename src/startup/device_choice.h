@@ -24,6 +24,13 @@ bool FirstStartOnVirtualConsole();
 // The virtual console's settings from the settings file, with the folder where its writable
 // cartridges keep what was loaded into them (the user's data folder, made when needed).
 vcon::Config ReadVirtualConsoleConfig();
+// The settings a connection chooses the device from: with `setUpFirstStart`, an installed copy's
+// first start is set up before they are read (a device named for one run sets up nothing).
+vcon::Config ConnectionConfig(bool setUpFirstStart);
+// What every connection does to a virtual console: the writable cartridge of `config` put into
+// the slot unless it is there already (then it keeps what was loaded into it), and the note
+// about an image that the console could not use, or reads differently, told.
+void ReadyVirtualConsole(vcon::Console& console, const vcon::Config& config);
 // Chooses from the "Virtual Console" section of the settings file and installs the
 // driver for the link.
 void SelectDriver();

@@ -797,6 +797,37 @@ TEST(CliHelp, UsageErrorsExitWithTwoAndSaySo) {
     }
 }
 
+// Every kind of command starts the way the main window does: each step once, and told as the
+// main window tells it.
+TEST(CliStartup, ASettingsFileThatCannotBeReadIsToldOnceByEveryKindOfCommand) {
+    ProgramDir dir;
+    std::filesystem::create_directory(dir.PathOf("USB Korvane.ini"));
+    const std::vector<std::vector<std::string>> lines = {
+        {"info", "--virtual", "--cartridge", dir.PathOf("demo.nes")},
+        {"plugins"},
+        {"split-nes", dir.PathOf("demo.nes")},
+    };
+    for (const auto& line : lines) {
+        Result r = RunIn(dir, line);
+        EXPECT_EQ(r.code, 0) << line[0] << "\n" << r.out << r.err;
+        EXPECT_EQ(Count(r.out + r.err, "Unable to read the settings"), 1u) << line[0] << "\n"
+                                                                           << r.out << r.err;
+    }
+}
+
+TEST(CliStartup, ACatalogueThatCannotBeReadFailsSayingWhy) {
+    ProgramDir dir;
+    std::filesystem::remove(dir.PathOf("mappers.dat"));
+    std::filesystem::create_directory(dir.PathOf("mappers.dat"));
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"plugins"}, {"info", "--virtual"}}) {
+        Result r = RunIn(dir, line);
+        EXPECT_EQ(r.code, 1) << line[0];
+        EXPECT_EQ(Count(r.err, "Unable to open mappers.dat plugin list!"), 1u) << r.err;
+        EXPECT_TRUE(Has(r.err, dir.PathOf("mappers.dat") + " is not a regular file.")) << r.err;
+    }
+}
+
 TEST(CliPlugins, ListsTheCatalogueAsTheSelectorShowsItWithTheNumbersPluginTakes) {
     ProgramDir dir;
     Result r = RunIn(dir, {"plugins"});

@@ -103,6 +103,8 @@ class TerminalBackend : public Backend {
               const AnswerCheck& check = {});
     // The wait for the user's OK described at HoldRule, for the given text.
     void WaitForUser(std::string_view what, bool timed);
+    // The wait that a text shown to the user gets; null for none.
+    const HoldRule* HoldFor(std::string_view text) const;
     bool InputIsTerminal() const;
     // Error boxes shown since the last ClearErrorCount.
     int ErrorBoxes() const { return errorBoxes_; }
@@ -149,7 +151,6 @@ class TerminalBackend : public Backend {
     std::string AskOnTerminal(Ask kind, std::string_view question, const Reply& reply,
                               const AnswerCheck& check);
     bool TakeFile(std::string_view title, bool save, std::string* path);
-    const HoldRule* HoldFor(std::string_view text) const;
     void Line(int fd, std::string_view line);
     void Write(int fd, std::string_view text);
     void Progress(int percent);
