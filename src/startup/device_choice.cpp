@@ -95,13 +95,12 @@ void SelectDriver() {
             g_virtual->SetVersionText(config.versionText);
             if (!(g_virtual->GetConfig().dirtyContact == config.dirtyContact))
                 g_virtual->SetDirtyContact(config.dirtyContact);
+            // A writable cartridge is put in by ReadyVirtualConsole; the image only without one.
             std::string error;
-            if (!config.writable.empty()) {
-                // Chosen below.
-            } else if (config.cartridge.empty()) {
+            if (config.writable.empty() && config.cartridge.empty()) {
                 if (!g_virtual->CartridgePath().empty() || !vcon::SlotChoiceOf(*g_virtual).empty())
                     g_virtual->InsertCartridge(nullptr);
-            } else if (config.cartridge != g_virtual->CartridgePath() &&
+            } else if (config.writable.empty() && config.cartridge != g_virtual->CartridgePath() &&
                        !g_virtual->LoadCartridge(config.cartridge, &error)) {
                 ui::MessageBox(topHWnd, error, "USB Korvane", ui::BoxKind::Error);
             }
