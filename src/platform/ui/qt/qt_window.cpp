@@ -14,8 +14,6 @@
 namespace ui::qt {
 namespace {
 
-constexpr int kCancelCommand = 2;
-
 Qt::WindowFlags FlagsFor(unsigned style, bool dialog) {
     Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint;
@@ -234,8 +232,8 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
     UserAction([&] { UserClose(handle_); });
 }
 
-// Escape is the Cancel command (control 2), as dialogs have always had it; the close box is the
-// close request. A window without a Cancel button ignores it.
+// Escape is the Cancel command, as dialogs have always had it; the close box is the close
+// request. A window without a Cancel button ignores it.
 void DialogWindow::reject() {
     UserAction([&] { UserCommand(handle_, kCancelCommand); });
 }
