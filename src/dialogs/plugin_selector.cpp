@@ -22,24 +22,25 @@ int lastcat = 0;
 int lastplug = 0;
 
 const DialogTemplate kSelectPlugin{
-    kResource,
-    "Select a plugin...",
-    268,
-    143,
-    "MS Sans Serif",
-    8,
-    kTitleBar | kSystemMenu,
-    {
-        {-1, ControlKind::Label, "Category:", 4, 4, 128, 8},
-        {kCategories, ControlKind::ListBox, "", 4, 14, 128, 84,
-         kBorder | kVScroll | kNotifySelection},
-        {-1, ControlKind::Label, "Plugin:", 136, 4, 128, 8},
-        {kPlugins, ControlKind::ListBox, "", 136, 14, 128, 84,
-         kBorder | kVScroll | kNotifySelection | kNotifyDoubleClick},
-        {kDescription, ControlKind::ReadOnlyText, "", 4, 100, 260, 24},
-        {kOk, ControlKind::DefaultButton, "&OK", 74, 126, 50, 14},
-        {kCancel, ControlKind::Button, "&Cancel", 144, 126, 50, 14},
-    },
+    .resource = kResource,
+    .caption = "Select a plugin...",
+    .w = 268,
+    .h = 143,
+    .font = "MS Sans Serif",
+    .pointSize = 8,
+    .style = kTitleBar | kSystemMenu,
+    .controls =
+        {
+            {-1, ControlKind::Label, "Category:", 4, 4, 128, 8},
+            {kCategories, ControlKind::ListBox, "", 4, 14, 128, 84,
+             kBorder | kVScroll | kNotifySelection},
+            {-1, ControlKind::Label, "Plugin:", 136, 4, 128, 8},
+            {kPlugins, ControlKind::ListBox, "", 136, 14, 128, 84,
+             kBorder | kVScroll | kNotifySelection | kNotifyDoubleClick},
+            {kDescription, ControlKind::ReadOnlyText, "", 4, 100, 260, 24},
+            {kOk, ControlKind::DefaultButton, "&OK", 74, 126, 50, 14},
+            {kCancel, ControlKind::Button, "&Cancel", 144, 126, 50, 14},
+        },
 };
 
 void ShowDescription(Window w) {

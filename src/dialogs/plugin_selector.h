@@ -23,6 +23,6 @@ enum : int {
     kPlugins = 1022,
     kDescription = 1023,
     kOk = 1,
-    kCancel = 2
+    kCancel = ui::kCancelCommand
 };
 }

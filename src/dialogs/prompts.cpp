@@ -15,35 +15,38 @@ namespace {
 constexpr size_t kAnswerMax = 1023;
 
 const DialogTemplate kShortPrompt{
-    kShort,
-    "Prompt",
-    168,
-    76,
-    "MS Sans Serif",
-    8,
-    kTitleBar | kSystemMenu,
-    {
-        {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 160, 32},
-        {kAnswer, ControlKind::Edit, "", 4, 40, 160, 12, kBorder | kAutoHScroll},
-        {kOk, ControlKind::DefaultButton, "&OK", 27, 58, 50, 14},
-        {kCancel, ControlKind::Button, "&Cancel", 91, 58, 50, 14},
-    },
+    .resource = kShort,
+    .caption = "Prompt",
+    .w = 168,
+    .h = 76,
+    .font = "MS Sans Serif",
+    .pointSize = 8,
+    .style = kTitleBar | kSystemMenu,
+    .controls =
+        {
+            {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 160, 32},
+            {kAnswer, ControlKind::Edit, "", 4, 40, 160, 12, kBorder | kAutoHScroll},
+            {kOk, ControlKind::DefaultButton, "&OK", 27, 58, 50, 14},
+            {kCancel, ControlKind::Button, "&Cancel", 91, 58, 50, 14},
+        },
 };
 
 const DialogTemplate kLongPrompt{
-    kLong,
-    "Prompt",
-    200,
-    153,
-    "MS Sans Serif",
-    8,
-    kTitleBar | kSystemMenu,
-    {
-        {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 192, 32},
-        {kAnswer, ControlKind::MultiLineEdit, "", 4, 40, 192, 88, kBorder | kVScroll | kWantReturn},
-        {kOk, ControlKind::DefaultButton, "&OK", 40, 134, 50, 14},
-        {kCancel, ControlKind::Button, "&Cancel", 110, 134, 50, 14},
-    },
+    .resource = kLong,
+    .caption = "Prompt",
+    .w = 200,
+    .h = 153,
+    .font = "MS Sans Serif",
+    .pointSize = 8,
+    .style = kTitleBar | kSystemMenu,
+    .controls =
+        {
+            {kQuestion, ControlKind::ReadOnlyText, "", 4, 4, 192, 32},
+            {kAnswer, ControlKind::MultiLineEdit, "", 4, 40, 192, 88,
+             kBorder | kVScroll | kWantReturn},
+            {kOk, ControlKind::DefaultButton, "&OK", 40, 134, 50, 14},
+            {kCancel, ControlKind::Button, "&Cancel", 110, 134, 50, 14},
+        },
 };
 
 // Line breaks of a multi-line answer are CR LF, whatever the window system hands over.

@@ -24,5 +24,12 @@ int PromptFile(ui::Window parent, const std::vector<ui::FileFilter>& filter, std
 bool DLG_Prompt(ui::Window window, const ui::Message& message);
 
 namespace prompt_ids {
-enum : int { kShort = 105, kLong = 107, kQuestion = 1019, kAnswer = 1020, kOk = 1, kCancel = 2 };
+enum : int {
+    kShort = 105,
+    kLong = 107,
+    kQuestion = 1019,
+    kAnswer = 1020,
+    kOk = 1,
+    kCancel = ui::kCancelCommand
+};
 }

@@ -14,21 +14,29 @@ int StatButton = 0;
 namespace {
 
 const DialogTemplate kStatusTemplate{
-    kResource,
-    "",
-    240,
-    124,
-    "MS Sans Serif",
-    8,
-    kPlainFrame,
-    {
-        {kList, ControlKind::ListBox, "", 7, 7, 226, 82, kBorder | kVScroll | kNoSelection,
-         "Status messages"},
-        {-1, ControlKind::CenteredLabel, "Upload/Download Progress", 7, 92, 226, 8},
-        {kProgress, ControlKind::ProgressBar, "", 7, 103, 170, 14, kSmooth},
-        {kOk, ControlKind::DefaultButton, "&OK", 183, 103, 50, 14},
-    },
-    "USB Korvane status",
+    .resource = kResource,
+    .caption = "",
+    .w = 240,
+    .h = 124,
+    .font = "MS Sans Serif",
+    .pointSize = 8,
+    .style = kPlainFrame,
+    .controls =
+        {
+            {.id = kList,
+             .kind = ControlKind::ListBox,
+             .text = "",
+             .x = 7,
+             .y = 7,
+             .w = 226,
+             .h = 82,
+             .style = kBorder | kVScroll | kNoSelection,
+             .name = "Status messages"},
+            {-1, ControlKind::CenteredLabel, "Upload/Download Progress", 7, 92, 226, 8},
+            {kProgress, ControlKind::ProgressBar, "", 7, 103, 170, 14, kSmooth},
+            {kOk, ControlKind::DefaultButton, "&OK", 183, 103, 50, 14},
+        },
+    .name = "USB Korvane status",
 };
 
 // The wait's poll interval.

@@ -71,7 +71,7 @@ void UserSelect(Window w, int id, int row);
 void UserDoubleClick(Window w, int id, int row);
 void UserSetPosition(Window w, int id, int position);
 void UserClose(Window w);  // the close box or Escape
-// A command that comes from no control of the window (Escape's Cancel, control 2).
+// A command that comes from no control of the window (Escape's kCancelCommand).
 void UserCommand(Window w, int id);
 // Sends a message to a window's procedure; false when it is gone or did not handle it.
 bool Deliver(Window w, const Message& message);

@@ -28,6 +28,10 @@ enum : int {
     kSliderMoved = 4,
 };
 
+// The id of a dialog's Cancel button. Escape sends its command whether the window has the button
+// or not; a window without one ignores it.
+constexpr int kCancelCommand = 2;
+
 struct Message {
     MsgKind kind;
     int control = 0;       // Command: the control's id

@@ -89,7 +89,7 @@ Window Create(const DialogTemplate& tmpl, Window owner, DialogProc proc, bool mo
 
 Window CreateModeless(const DialogTemplate& tmpl, Window owner, DialogProc proc, intptr_t param) {
     Window w = Create(tmpl, owner, proc, false);
-    if (w != kNoWindow) Deliver(w, Message{MsgKind::Init, 0, 0, param});
+    if (w != kNoWindow) Deliver(w, Message{.kind = MsgKind::Init, .param = param});
     return w;
 }
 
@@ -101,7 +101,7 @@ intptr_t RunModal(const DialogTemplate& tmpl, Window owner, DialogProc proc, int
         Window w;
         ~Destroyer() { DestroyWindow(w); }
     } destroyer{w};
-    Deliver(w, Message{MsgKind::Init, 0, 0, param});
+    Deliver(w, Message{.kind = MsgKind::Init, .param = param});
     WindowState* ws = Find(w);
     if (!ws) return -1;
     if (!ws->ended) {

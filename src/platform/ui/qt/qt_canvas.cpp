@@ -1,7 +1,10 @@
-#include "platform/ui/qt/qt_canvas.h"
-
+// The canvas control: shows the model's picture of its control at one screen pixel per picture
+// pixel from its top-left corner, copied in one piece whenever it paints.
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
+
+#include "platform/ui/qt/qt_controls.h"
 
 namespace ui::qt {
 namespace {
@@ -40,14 +43,23 @@ class CanvasWidget : public QWidget {
     int id_;
 };
 
+class Canvas : public ControlAdapter {
+  public:
+    QWidget* Build(const ControlTemplate& c, ControlHost& host, QWidget* parent) const override {
+        return new CanvasWidget(host.Handle(), c.id, parent);
+    }
+    // After a present: paints the picture as it now is, and is at least as large as the picture.
+    void Mirror(const ControlRef& c, Change change, std::string_view, int) const override {
+        if (change == Change::Picture) static_cast<CanvasWidget*>(c.widget)->Refresh();
+    }
+    bool TakesFocus() const override { return false; }
+};
+
 }  // namespace
 
-QWidget* NewCanvas(Window handle, int id, QWidget* parent) {
-    return new CanvasWidget(handle, id, parent);
-}
-
-void RefreshCanvas(QWidget* canvas) {
-    if (auto* c = dynamic_cast<CanvasWidget*>(canvas)) c->Refresh();
+const ControlAdapter& CanvasControl() {
+    static const Canvas adapter;
+    return adapter;
 }
 
 }  // namespace ui::qt

@@ -10,31 +10,32 @@
 #include <vector>
 
 #include "platform/ui/backend.h"
+#include "platform/ui/qt/qt_controls.h"
 #include "platform/ui/qt/qt_layout.h"
 
 class QPushButton;
 
 namespace ui::qt {
 
-class DialogWindow : public QDialog {
+class DialogWindow : public QDialog, private ControlHost {
   public:
     // `afterAction` runs after every user action (the backend ends modal loops there).
     DialogWindow(Window handle, const DialogTemplate& tmpl, QWidget* owner, bool modal,
                  std::function<void()> afterAction);
 
-    Window Handle() const { return handle_; }
-    const DialogUnits& Units() const { return units_; }
+    Window Handle() const override { return handle_; }
+    const DialogUnits& Units() const override { return units_; }
     // The widget of a numbered control; nullptr when there is none.
     QWidget* Control(int id) const;
 
     // Shows a change of the model on the control's widget; sends no command.
-    void Mirror(int id, Change change, std::string_view text, int value);
+    void Mirror(int id, Change change, std::string_view text, int value) override;
     // Sliders and progress bars: the model's range and position.
     void MirrorRange(int id, int low, int high, int position);
 
     // The window is gone from the model: it hides and no user action reaches the model any more.
     void Retire();
-    bool Retired() const { return retired_; }
+    bool Retired() const override { return retired_; }
     // Whether one of this window's user actions is running (it must not be deleted at once).
     bool InUserAction() const { return depth_ > 0; }
 
@@ -46,28 +47,26 @@ class DialogWindow : public QDialog {
 
   private:
     struct Entry {
-        int id;
-        ControlKind kind;
-        unsigned style;
-        QWidget* widget;
         const ControlTemplate* tmpl;
-        bool mnemonicTarget = false;  // labels: a following control takes the mnemonic
+        const ControlAdapter* adapter;
+        QWidget* widget;
         int radioGroup = -1;
         int names = -1;  // labels: the entry whose accessible name is this label's text
-        int extra = 0;   // read-only texts: pixels added below the template's height
+        int extra = 0;   // texts that grow: pixels added below the template's height
     };
 
-    QWidget* Build(const ControlTemplate& c);
-    void Connect(const Entry& e);
+    // ControlHost
+    QObject* Context() override { return this; }
+    bool Quiet() const override { return mirroring_ || retired_; }
+    void UserAction(const std::function<void()>& act) override;
+    void Restore(int id) override;
+    void ClickRadio(int id) override;
+
+    ControlRef Of(const Entry& e) { return ControlRef{*e.tmpl, e.widget, *this}; }
     void LinkNames();
     void SetWidgetText(const Entry& e, std::string_view text);
-    // Read-only texts get the lines their text needs; what lies below them moves down.
+    // Texts that grow get the lines they need; what lies below them moves down.
     void Relayout();
-    void UserAction(const std::function<void()>& act);
-    void SyncChecked(int id);
-    void SyncText(int id);
-    void SyncSelection(int id);
-    void ClickRadio(int id);
     const Entry* Find(int id) const;
 
     Window handle_;
