@@ -96,8 +96,8 @@ DialogTemplate MakeTemplate() {
     add({kVerify, ControlKind::CheckBox, "Check dumps against the database", 10, 246, 250, 10});
     add({kReadTwice, ControlKind::CheckBox,
          "Read twice and compare (each dump takes twice as long)", 10, 258, 250, 10});
-    add({1, ControlKind::DefaultButton, "OK", 10, 272, 50, 14});
-    add({2, ControlKind::Button, "Cancel", 208, 272, 50, 14});
+    add({kOkCommand, ControlKind::DefaultButton, "OK", 10, 272, 50, 14});
+    add({kCancelCommand, ControlKind::Button, "Cancel", 208, 272, 50, 14});
     return t;
 }
 
@@ -174,14 +174,14 @@ bool DLG_Options(Window w, const Message& message) {
             return true;
         case MsgKind::Command:
             if (message.notification != kClicked) return false;
-            if (message.control == 1) {
+            if (message.control == kOkCommand) {
                 if (!Store(w)) return true;
                 // Written now as at shutdown, so that a crash or a kill does not lose them.
                 WriteConfig();
                 EndDialog(w, 1);
                 return true;
             }
-            if (message.control == 2) {
+            if (message.control == kCancelCommand) {
                 EndDialog(w, 0);
                 return true;
             }

@@ -65,7 +65,7 @@ const Action kActions[] = {
     {"double-click a line", [](Window w) { UserDoubleClick(w, kList, 1); }},
     {"move the slider", [](Window w) { UserSetPosition(w, kSlider, 7); }},
     {"click the button", [](Window w) { UserClick(w, kButton); }},
-    {"Escape", [](Window w) { UserCommand(w, 2); }},
+    {"Escape", [](Window w) { UserCommand(w, kCancelCommand); }},
     {"close", [](Window w) { UserClose(w); }},
 };
 

@@ -28,6 +28,8 @@ enum : int {
     kSliderMoved = 4,
 };
 
+// The id of a dialog's OK button.
+constexpr int kOkCommand = 1;
 // The id of a dialog's Cancel button. Escape sends its command whether the window has the button
 // or not; a window without one ignores it.
 constexpr int kCancelCommand = 2;
