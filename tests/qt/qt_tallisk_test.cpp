@@ -25,7 +25,7 @@ namespace {
 
 // MMC1, 128K PRG whose 4 KiB banks start with a line of text, 32K CHR of patterned tiles.
 std::vector<uint8_t> Cartridge() {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 8, 4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> image = harness::Ines{.prg16 = 8, .chr8 = 4, .mapper = 1}.Header();
     for (int bank = 0; bank < 32; ++bank) {
         char line[40];
         std::snprintf(line, sizeof line,

@@ -58,7 +58,7 @@ class WriteWram : public ::testing::Test {
 
     // NROM, 16 KiB PRG, 8 KiB CHR, with 8 KiB of battery RAM.
     void InsertBatteryCart() {
-        Bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Bytes image = harness::Ines{.prg16 = 1, .chr8 = 1, .battery = true}.Header();
         Bytes data = Pattern(0x4000 + 0x2000, 3);
         image.insert(image.end(), data.begin(), data.end());
         std::string error, note;
