@@ -25,6 +25,7 @@
 #include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
+#include "vcon/cartridge.h"
 #include "vcon/console.h"
 
 // The sanitizers reserve address space of their own, far beyond any limit set here.
@@ -112,6 +113,17 @@ void Harness::WriteCatalogue() const {
               "*         -            3     Spare\n"
               "*         -            0     Empty dumps\n"
               "*         -            0     end\n");
+}
+
+bool Harness::InsertImage(const std::vector<uint8_t>& image) {
+    std::string error, note;
+    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
+    if (!cart) {
+        ADD_FAILURE() << "the cartridge does not load: " << error;
+        return false;
+    }
+    console_.InsertCartridge(std::move(cart));
+    return true;
 }
 
 void Harness::UseOutputFolders() const {

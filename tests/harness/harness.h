@@ -89,6 +89,13 @@ class Harness {
     void WritePlugin(const std::string& name, const std::string& tag,
                      const std::string& text = {}) const;
 
+    // Puts the cartridge of this iNES image into the console; false (with a test failure naming
+    // the loader's error) when the image does not load.
+    bool InsertImage(const std::vector<uint8_t>& image);
+    bool InsertImage(const std::string& image) {
+        return InsertImage(std::vector<uint8_t>(image.begin(), image.end()));
+    }
+
     // --- the parts ---
     vcon::Console& console() { return console_; }
     ui::headless::ScriptedUser& user() { return user_; }

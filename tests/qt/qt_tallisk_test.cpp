@@ -76,10 +76,7 @@ void Type(Window w, int id, const char* text) {
 
 TEST_F(QtTallisk, TheDialogShowsARealBankMap) {
     h.WritePlugin("tallisk.bin", "tallisk");
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(Cartridge(), &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(Cartridge()));
     ASSERT_EQ(OpenPort(), 1);
     bool looked = false;
     WhenModal(ids::kResource, [&](Window w) {

@@ -109,13 +109,7 @@ class DumpSafetyTest : public ::testing::Test {
         g_onWait = nullptr;
     }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     void Script(int row, const std::string& base = "game") {
         h.ChoosePlugin(0, row);

@@ -86,12 +86,7 @@ class DumpTest : public ::testing::Test {
         ASSERT_EQ(OpenPort(), 1);
     }
 
-    void Insert(const Bytes& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const Bytes& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     // Picks the plugin and the name; the status window's OK at the end.
     void Script(int row, const std::string& base = "game") {

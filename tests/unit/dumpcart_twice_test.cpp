@@ -61,13 +61,7 @@ class DumpTwiceTest : public ::testing::Test {
     }
     void TearDown() override { ReadTwice = 0; }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     void Contact(vcon::CartBus bus, uint16_t from, uint16_t to, uint8_t bits, uint32_t chance,
                  uint64_t seed) {

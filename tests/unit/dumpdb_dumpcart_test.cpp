@@ -46,13 +46,7 @@ class DumpCheckTest : public ::testing::Test {
         ASSERT_EQ(OpenPort(), 1);
     }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     // Dumps with the plugin of that row; 1 when the command completed.
     int Dump(int row = 0) {

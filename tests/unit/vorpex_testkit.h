@@ -62,10 +62,7 @@ struct Cart {
 };
 
 inline void Insert(harness::Harness& h, const Bytes& image) {
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(image));
 }
 
 inline std::filesystem::path CpuDataDir() {

@@ -43,10 +43,7 @@ void PrepareDump(harness::Harness& h, const std::vector<uint8_t>& image,
     h.WritePlugin("clear.bin", "clear");
     for (const char* tag : {"dump_nrom", "dump_mmc1", "dump_mmc3"})
         h.WritePlugin(std::string(tag) + ".bin", tag);
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(image));
     if (!wram.empty()) h.console().Cart()->Wram() = wram;
 }
 

@@ -202,10 +202,7 @@ TEST(UsbMoreCommands, TalliskBankFetch) {
     RunBothWays(
         [&](Harness& h, EmulatedBridge*) {
             h.WritePlugin("tallisk.bin", "tallisk");
-            std::string error, note;
-            auto cart = vcon::Cartridge::FromImage(ramcart_test::Image({2, 8, 0}), &error, &note);
-            ASSERT_TRUE(cart) << error;
-            h.console().InsertCartridge(std::move(cart));
+            ASSERT_TRUE(h.InsertImage(ramcart_test::Image({2, 8, 0})));
             fetched.emplace_back();
             Bytes* sent = &fetched.back();
             h.user().InModal(tallisk_ids::kResource, [&h, sent](ui::Window w) {
