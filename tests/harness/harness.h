@@ -8,6 +8,11 @@
 //                                             // script did not expect
 //   EXPECT_EQ(h.StatusLines(), ...);          // what the user saw, in order
 //
+// Fixtures are built with the helpers below rather than by hand: harness::Ines{.prg16 = 2,
+// .mapper = 4}.Header() for an iNES header, h.WriteCatalogue(plugins, rows) for a catalogue of
+// the dump tests, h.UseOutputFolders() for the dump's output folders, h.InsertImage(image) for
+// the console's cartridge.
+//
 // One Harness at a time; its destructor closes the link, frees the catalogue, closes the status
 // window and puts the real clock and the default backend back. Inside a test it also fails the
 // test when the script was not used up: an answer queued for a question that never came is a
