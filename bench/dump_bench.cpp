@@ -23,7 +23,8 @@ namespace {
 
 // An iNES image: mapper 4, 32 x 16 KiB PRG, 32 x 8 KiB CHR, battery.
 std::vector<uint8_t> Image() {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 32, 32, 0x42, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> image =
+        harness::Ines{.prg16 = 32, .chr8 = 32, .mapper = 4, .battery = true}.Header();
     uint32_t x = 12345;
     image.resize(16 + 32 * 0x4000 + 32 * 0x2000);
     for (size_t i = 16; i < image.size(); ++i) {
@@ -46,15 +47,9 @@ constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 + 8 * 10
 
 // A catalogue with one dump plugin, for mapper 4.
 void WriteCatalogue(harness::Harness& h) {
-    auto line = [](std::string name, std::string file, std::string num, std::string desc) {
-        name.resize(16, ' ');
-        file.resize(16, ' ');
-        num.resize(7, ' ');
-        return name + file + num + desc + "\n";
-    };
-    h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 10\n" + line("*", "-", "0", "Dumpers") +
-                                   line("NES-TLROM", "mmc3.bin", "4", "MMC3 dumper") +
-                                   line("*", "-", "0", "end"));
+    h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
+                          {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
+                          {"*", "-", "0", "end"}});
 }
 
 // What is wrong with the dump's files, or "" when they hold the cartridge.

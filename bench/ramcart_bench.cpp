@@ -30,7 +30,7 @@ constexpr Load kPellan{"flash-unrom", 2, 256 * 1024, true};
 
 // A UNROM image: 16 KiB banks of distinct bytes.
 std::vector<uint8_t> Image(int banks, size_t dataBytes) {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, static_cast<uint8_t>(banks), 0, 0x20, 0};
+    std::vector<uint8_t> image = harness::Ines{.prg16 = banks, .chr8 = 0, .mapper = 2}.Header();
     image.resize(16 + dataBytes);
     uint32_t x = 777;
     for (size_t i = 16; i < image.size(); ++i) {
@@ -53,9 +53,7 @@ void Run(benchmark::State& state, const Load& load, const std::vector<uint8_t>& 
         harness::Harness h;
         h.MakeDir("roms/");
         Path_NES = h.PathOf("roms/");
-        h.WriteFile("mappers.dat",
-                    "36 1 17 33 40 90\n1 2\n*               -               0      x\n"
-                    "*               -               0      end\n");
+        h.WriteCatalogue(2, {{"*", "-", "0", "x"}, {"*", "-", "0", "end"}});
         if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) {
             state.SkipWithError("the catalogue cannot be read");
             return;

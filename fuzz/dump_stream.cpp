@@ -19,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RunStaged(
         2,
         [&](harness::Harness& h, int stage) {
-            for (const char* dir : {"Parts", "Chars", "Saves", "Finished", "CRC"}) h.MakeDir(dir);
-            Path_PRG = h.PathOf("Parts/");
-            Path_CHR = h.PathOf("Chars/");
-            Path_WRAM = h.PathOf("Saves/");
-            Path_NES = h.PathOf("Finished/");
-            Path_CRC = h.PathOf("CRC/");
+            h.UseOutputFolders();
             SaveCRC = 1;
             SaveFiles = 0;
             MakeUnif = 0;

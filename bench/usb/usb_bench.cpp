@@ -46,7 +46,7 @@ Bytes Pattern(size_t n, uint32_t x) {
 }
 
 Bytes Image() {
-    Bytes image = {'N', 'E', 'S', 0x1A, 32, 32, 0x42, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes image = harness::Ines{.prg16 = 32, .chr8 = 32, .mapper = 4, .battery = true}.Header();
     const Bytes data = Pattern(32 * 0x4000 + 32 * 0x2000, 12345);
     image.insert(image.end(), data.begin(), data.end());
     return image;
@@ -134,14 +134,9 @@ void BM_UsbDumpCart(benchmark::State& state) {
         Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
         SaveCRC = SaveFiles = 1;
         MakeUnif = 0;
-        std::string row = "NES-TLROM";
-        row.resize(16, ' ');
-        h.WriteFile("mappers.dat",
-                    "36 1 17 33 40 90\n1 10\n*               -               0      "
-                    "Dumpers\n" +
-                        row +
-                        "mmc3.bin        4      MMC3 dumper\n"
-                        "*               -               0      end\n");
+        h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
+                              {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
+                              {"*", "-", "0", "end"}});
         if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) {
             state.SkipWithError("the catalogue cannot be read");
             return;

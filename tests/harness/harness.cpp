@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "commands/c_playnsf.h"
@@ -26,6 +27,7 @@
 #include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
+#include "vcon/cartridge.h"
 #include "vcon/console.h"
 
 // The sanitizers reserve address space of their own, far beyond any limit set here.
@@ -116,6 +118,88 @@ void Harness::WriteCatalogue() const {
               "*         -            3     Spare\n"
               "*         -            0     Empty dumps\n"
               "*         -            0     end\n");
+}
+
+bool Harness::InsertImage(const std::vector<uint8_t>& image) {
+    std::string error, note;
+    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
+    if (!cart) {
+        ADD_FAILURE() << "the cartridge does not load: " << error;
+        return false;
+    }
+    console_.InsertCartridge(std::move(cart));
+    return true;
+}
+
+void Harness::UseOutputFolders() const {
+    for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) MakeDir(dir);
+    Path_PRG = PathOf("Parts/");
+    Path_CHR = PathOf("Chars/");
+    Path_WRAM = PathOf("Saves/");
+    Path_NES = PathOf("Finished/");
+    Path_CRC = PathOf("CRC/");
+}
+
+std::vector<uint8_t> Ines::Header() const {
+    std::vector<uint8_t> h = {'N', 'E', 'S', 0x1A};
+    h.push_back(static_cast<uint8_t>(prg16));
+    h.push_back(static_cast<uint8_t>(chr8));
+    h.push_back(static_cast<uint8_t>((mapper & 0x0F) << 4 | (fourScreen ? 0x08 : 0) |
+                                     (trainer ? 0x04 : 0) | (battery ? 0x02 : 0) |
+                                     (vertical ? 0x01 : 0)));
+    h.push_back(static_cast<uint8_t>(mapper & 0xF0));
+    h.resize(16, 0);
+    return h;
+}
+
+std::string Ines::HeaderText() const {
+    const std::vector<uint8_t> h = Header();
+    return std::string(h.begin(), h.end());
+}
+
+std::string Pattern(size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = static_cast<char>(x >> 16);
+    }
+    return out;
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t count) {
+    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
+}
+
+Bytes Repeat(const Bytes& b, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+std::string DataFile(const std::string& relative) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / relative)
+        .string();
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string CatalogueText(int plugins, const std::vector<CatalogueRow>& rows) {
+    auto field = [](std::string text, size_t width) {
+        text.resize(width, ' ');
+        return text;
+    };
+    std::string text = "36 1 17 33 40 90\n1 " + std::to_string(plugins) + "\n";
+    for (const CatalogueRow& r : rows)
+        text += field(r.name, 16) + field(r.file, 16) + field(r.num, 7) + r.desc + "\n";
+    return text;
 }
 
 void Harness::WritePlugin(const std::string& name, const std::string& tag,

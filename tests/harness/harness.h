@@ -8,6 +8,11 @@
 //                                             // script did not expect
 //   EXPECT_EQ(h.StatusLines(), ...);          // what the user saw, in order
 //
+// Fixtures are built with the helpers below rather than by hand: harness::Ines{.prg16 = 2,
+// .mapper = 4}.Header() for an iNES header, h.WriteCatalogue(plugins, rows) for a catalogue of
+// the dump tests, h.UseOutputFolders() for the dump's output folders, h.InsertImage(image) for
+// the console's cartridge.
+//
 // One Harness at a time; its destructor closes the link, frees the catalogue, closes the status
 // window and puts the real clock and the default backend back. Inside a test it also fails the
 // test when the script was not used up: an answer queued for a question that never came is a
@@ -26,6 +31,30 @@
 #include "vcon/console.h"
 
 namespace harness {
+
+// An iNES header from its fields: PRG in 16 KiB units, CHR in 8 KiB units; bytes 8-15 zero.
+struct Ines {
+    int prg16 = 1;
+    int chr8 = 1;
+    int mapper = 0;
+    bool vertical = false;
+    bool battery = false;
+    bool trainer = false;
+    bool fourScreen = false;
+    std::vector<uint8_t> Header() const;
+    std::string HeaderText() const;
+};
+
+// One row of a catalogue: name, plugin file, mapper number, description.
+struct CatalogueRow {
+    std::string name;
+    std::string file;
+    std::string num;
+    std::string desc;
+};
+// A catalogue with fields at columns 1, 17, 33, 40 (end 90) and room for `plugins` plugins per
+// category; a row whose name is "*" opens a category.
+std::string CatalogueText(int plugins, const std::vector<CatalogueRow>& rows);
 
 struct Box {
     std::string caption;
@@ -53,10 +82,24 @@ class Harness {
     void WriteIni(const std::string& content) const { WriteFile("USB Korvane.ini", content); }
     // A small valid "mappers.dat": one dump category with two plugins, one run category.
     void WriteCatalogue() const;
+    // A "mappers.dat" in the fixed-column layout of `CatalogueText`.
+    void WriteCatalogue(int plugins, const std::vector<CatalogueRow>& rows) const {
+        WriteFile("mappers.dat", CatalogueText(plugins, rows));
+    }
+    // Makes Parts/, Chars/, Saves/, Finished/ and CRC/ in the program directory and points the
+    // PRG, CHR, WRAM, .NES and CRC outputs at them.
+    void UseOutputFolders() const;
     // A plugin file in the default plugin directory "Plugdone": 128-byte header, a code block
     // whose tag names the device program (empty: untagged code), then `text`.
     void WritePlugin(const std::string& name, const std::string& tag,
                      const std::string& text = {}) const;
+
+    // Puts the cartridge of this iNES image into the console; false (with a test failure naming
+    // the loader's error) when the image does not load.
+    bool InsertImage(const std::vector<uint8_t>& image);
+    bool InsertImage(const std::string& image) {
+        return InsertImage(std::vector<uint8_t>(image.begin(), image.end()));
+    }
 
     // --- the parts ---
     vcon::Console& console() { return console_; }
@@ -119,6 +162,18 @@ std::vector<LineEvent> ControlEvents(const vcon::Console& console);
 // file is expected): the test never hangs on it. The child's results are not seen: once this
 // holds, run the code again in the test to check what it did.
 bool ReturnsInChild(const std::function<void()>& body, unsigned guardSeconds = 10);
+
+// --- bytes and files of the tests ---
+using Bytes = std::vector<uint8_t>;
+// Deterministic bytes that differ from position to position and from seed to seed.
+std::string Pattern(size_t n, uint32_t seed);
+Bytes Slice(const Bytes& b, size_t from, size_t count);
+Bytes Repeat(const Bytes& b, int times);
+void Append(Bytes& to, const Bytes& more);
+// A file under tests/data.
+std::string DataFile(const std::string& relative);
+// A whole file; empty when it cannot be read.
+Bytes ReadBytes(const std::string& path);
 
 // Readable test output.
 std::ostream& operator<<(std::ostream& out, const Box& box);

@@ -27,7 +27,7 @@ namespace {
 
 // MMC1, 128K PRG whose 4 KiB banks start with a line of text, 32K CHR of patterned tiles.
 std::vector<uint8_t> Cartridge() {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 8, 4, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> image = harness::Ines{.prg16 = 8, .chr8 = 4, .mapper = 1}.Header();
     for (int bank = 0; bank < 32; ++bank) {
         char line[40];
         std::snprintf(line, sizeof line,
@@ -78,10 +78,7 @@ void Type(Window w, int id, const char* text) {
 
 TEST_F(QtTallisk, TheDialogShowsARealBankMap) {
     h.WritePlugin("tallisk.bin", "tallisk");
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(Cartridge(), &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(Cartridge()));
     ASSERT_EQ(OpenPort(), 1);
     bool looked = false;
     WhenModal(ids::kResource, [&](Window w) {

@@ -21,7 +21,7 @@ vcon::DirtyContact FromIni(const harness::Harness& h, const std::string& keys) {
 }
 
 std::unique_ptr<vcon::Cartridge> Nrom() {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> image = harness::Ines{.prg16 = 2, .chr8 = 1}.Header();
     image.resize(16 + 0x8000 + 0x2000, 0x00);
     std::string error, note;
     return vcon::Cartridge::FromImage(image, &error, &note);

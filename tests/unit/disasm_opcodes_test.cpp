@@ -5,69 +5,14 @@
 #include <cctype>
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "m6502/opcodes.h"
 
 namespace {
 
-// The opcode matrix, one row per high nibble, cells x0 to xF: mnemonic and mode number; a leading
-// '*' marks an undocumented opcode.
-const char* const kMatrix[16] = {
-    "BRK 2|ORA 12|*HLT 14|*SLO 12|*NOP 9|ORA 9|ASL 9|*SLO 9|"
-    "PHP 0|ORA 2|ASL 1|??? 2|*NOP 4|ORA 4|ASL 4|*SLO 4",
-    "BPL 6|ORA 13|*HLT 14|*SLO 13|*NOP 10|ORA 10|ASL 10|*SLO 10|"
-    "CLC 0|ORA 8|*NOP 0|*SLO 8|*NOP 7|ORA 7|ASL 7|*SLO 7",
-    "JSR 3|AND 12|*HLT 14|*RLA 12|BIT 9|AND 9|ROL 9|*RLA 9|"
-    "PLP 0|AND 2|ROL 1|??? 2|BIT 4|AND 4|ROL 4|*RLA 4",
-    "BMI 6|AND 13|*HLT 14|*RLA 13|*NOP 10|AND 10|ROL 10|*RLA 10|"
-    "SEC 0|AND 8|*NOP 0|*RLA 8|*NOP 7|AND 7|ROL 7|*RLA 7",
-    "RTI 0|EOR 12|*HLT 14|*SRE 12|*NOP 9|EOR 9|LSR 9|*SRE 9|"
-    "PHA 0|EOR 2|LSR 1|??? 2|JMP 3|EOR 4|LSR 4|*SRE 4",
-    "BVC 6|EOR 13|*HLT 14|*SRE 13|*NOP 10|EOR 10|LSR 10|*SRE 10|"
-    "CLI 0|EOR 8|*NOP 0|*SRE 8|*NOP 7|EOR 7|LSR 7|*SRE 7",
-    "RTS 0|ADC 12|*HLT 14|*RRA 12|*NOP 9|ADC 9|ROR 9|*RRA 9|"
-    "PLA 0|ADC 2|ROR 1|??? 2|JMP 5|ADC 4|ROR 4|*RRA 4",
-    "BVS 6|ADC 13|*HLT 14|*RRA 13|*NOP 10|ADC 10|ROR 10|*RRA 10|"
-    "SEI 0|ADC 8|*NOP 0|*RRA 8|*NOP 7|ADC 7|ROR 7|*RRA 7",
-    "*NOP 2|STA 12|*NOP 2|*SAX 12|STY 9|STA 9|STX 9|*SAX 9|"
-    "DEY 0|*NOP 2|TXA 0|??? 2|STY 4|STA 4|STX 4|*SAX 4",
-    "BCC 6|STA 13|*HLT 14|??? 13|STY 10|STA 10|STX 11|*SAX 11|"
-    "TYA 0|STA 8|TXS 0|??? 8|??? 7|STA 7|??? 8|??? 8",
-    "LDY 2|LDA 12|LDX 2|*LAX 12|LDY 9|LDA 9|LDX 9|*LAX 9|"
-    "TAY 0|LDA 2|TAX 0|??? 2|LDY 4|LDA 4|LDX 4|*LAX 4",
-    "BCS 6|LDA 13|*HLT 14|*LAX 13|LDY 10|LDA 10|LDX 11|*LAX 11|"
-    "CLV 0|LDA 8|TSX 0|??? 8|LDY 7|LDA 7|LDX 8|*LAX 8",
-    "CPY 2|CMP 12|*NOP 2|*DCP 12|CPY 9|CMP 9|DEC 9|*DCP 9|"
-    "INY 0|CMP 2|DEX 0|??? 2|CPY 4|CMP 4|DEC 4|*DCP 4",
-    "BNE 6|CMP 13|*HLT 14|*DCP 13|*NOP 10|CMP 10|DEC 10|*DCP 10|"
-    "CLD 0|CMP 8|*NOP 0|*DCP 8|*NOP 7|CMP 7|DEC 7|*DCP 7",
-    "CPX 2|SBC 12|*NOP 2|*ISB 12|CPX 9|SBC 9|INC 9|*ISB 9|"
-    "INX 0|SBC 2|NOP 0|*SBC 2|CPX 4|SBC 4|INC 4|*ISB 4",
-    "BEQ 6|SBC 13|*HLT 14|*ISB 13|*NOP 10|SBC 10|INC 10|*ISB 10|"
-    "SED 0|SBC 8|*NOP 0|*ISB 8|*NOP 7|SBC 7|INC 7|*ISB 7",
-};
-
 // Instruction length, opcode included, of each mode 0-14.
 const int kModeLength[15] = {1, 1, 2, 3, 3, 3, 2, 3, 3, 2, 2, 2, 2, 2, 1};
-
-struct Cell {
-    bool undocumented;
-    std::string letters;
-    int mode;
-};
-
-Cell CellOf(int opcode) {
-    std::string row = kMatrix[opcode >> 4];
-    std::istringstream cells(row);
-    std::string cell;
-    for (int column = 0; column <= (opcode & 0xF); ++column) std::getline(cells, cell, '|');
-    Cell c{cell[0] == '*', "", 0};
-    std::istringstream fields(c.undocumented ? cell.substr(1) : cell);
-    fields >> c.letters >> c.mode;
-    return c;
-}
 
 // The mode and value that an operand as the reference prints it stands for (mode -1: not
 // understood). Labels Lxxxx are addresses; a two-byte instruction with a word operand is a branch.
@@ -103,109 +48,6 @@ Operand ParseOperand(std::string text, int length) {
     if (digits == 2 && indirect && rest == ",X)") return {12, value};
     if (digits == 2 && indirect && rest == "),Y") return {13, value};
     return {-1, 0};
-}
-
-}  // namespace
-
-TEST(OpcodeTables, EveryOpcodeAsTheMatrixGivesIt) {
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(TraceAddrBytes[i], kModeLength[i]) << "mode " << i;
-    int named = 0, undocumented = 0, unknown = 0;
-    std::set<std::string> mnemonics;
-    for (int op = 0; op < 256; ++op) {
-        SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << std::uppercase << op);
-        Cell cell = CellOf(op);
-        std::string entry = (cell.undocumented ? "*" : " ") + cell.letters;
-        ASSERT_EQ(std::strlen(TraceArr[op]), 4u);
-        EXPECT_EQ(TraceArr[op], entry);
-        EXPECT_EQ(TraceAddrMode[op], cell.mode);
-        mnemonics.insert(cell.letters);
-        if (cell.undocumented)
-            ++undocumented;
-        else if (cell.letters == "???")
-            ++unknown;
-        else
-            ++named;
-
-        // With the invalid-opcode option every opcode keeps its name, mode and length.
-        Instruction on = Decode(0x8000, op, 0x34, 0x12, true);
-        EXPECT_EQ(on.mnemonic, entry);
-        EXPECT_EQ(on.mode, cell.mode);
-        EXPECT_EQ(on.length, kModeLength[cell.mode]);
-        EXPECT_EQ(InstructionLength(op, true), kModeLength[cell.mode]);
-        // Without it an undocumented opcode is one byte shown as " ???"; the rest are unchanged.
-        Instruction off = Decode(0x8000, op, 0x34, 0x12, false);
-        EXPECT_EQ(off.mnemonic, cell.undocumented ? " ???" : entry);
-        EXPECT_EQ(off.mode, cell.undocumented ? 14 : cell.mode);
-        EXPECT_EQ(off.length, cell.undocumented ? 1 : kModeLength[cell.mode]);
-        EXPECT_EQ(InstructionLength(op, false), off.length);
-        EXPECT_EQ(DecodedMode(op, false), off.mode);
-    }
-    EXPECT_EQ(named, 151);
-    EXPECT_EQ(undocumented, 92);  // 12 jams, 27 NOPs, SBC $EB, 52 stable read-modify-write/loads
-    EXPECT_EQ(unknown, 13);
-    const std::set<std::string> expected = {
-        "ADC", "AND", "ASL", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BRK",
-        "BVC", "BVS", "CLC", "CLD", "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEX",
-        "DEY", "EOR", "INC", "INX", "INY", "JMP", "JSR", "LDA", "LDX", "LDY", "LSR",
-        "NOP", "ORA", "PHA", "PHP", "PLA", "PLP", "ROL", "ROR", "RTI", "RTS", "SBC",
-        "SEC", "SED", "SEI", "STA", "STX", "STY", "TAX", "TAY", "TSX", "TXA", "TXS",
-        "TYA", "SLO", "RLA", "SRE", "RRA", "SAX", "LAX", "DCP", "ISB", "HLT", "???"};
-    EXPECT_EQ(mnemonics, expected);
-}
-
-TEST(Decoder, OperandValuesTargetsAndTheSubstitution) {
-    struct Case {
-        unsigned address;
-        unsigned char op, b1, b2;
-        bool invalidOps;
-        int mode;
-        const char* mnemonic;
-        int length;
-        unsigned value;
-    } cases[] = {
-        {0x8000, 0xA9, 0x05, 0xFF, false, 2, " LDA", 2, 0x05},  // an unused byte is ignored
-        {0x8000, 0x20, 0x34, 0x12, false, 3, " JSR", 3, 0x1234},
-        {0x8000, 0x4C, 0x00, 0x80, false, 3, " JMP", 3, 0x8000},
-        {0x8000, 0x6C, 0xFF, 0x02, false, 5, " JMP", 3, 0x02FF},
-        {0x8000, 0xBD, 0x34, 0x12, false, 7, " LDA", 3, 0x1234},
-        {0x8000, 0xBE, 0x34, 0x12, false, 8, " LDX", 3, 0x1234},
-        {0x8000, 0xB6, 0x80, 0x12, false, 11, " LDX", 2, 0x80},
-        {0x8000, 0x0A, 0x34, 0x12, false, 1, " ASL", 1, 0},
-        {0x8000, 0xEA, 0x34, 0x12, false, 0, " NOP", 1, 0},
-        // Branches: target = address + 2 + signed displacement, modulo $10000.
-        {0x8000, 0xD0, 0xFE, 0x00, false, 6, " BNE", 2, 0x8000},
-        {0x8000, 0x10, 0x80, 0x00, false, 6, " BPL", 2, 0x7F82},
-        {0xFFF0, 0xD0, 0x7F, 0x00, false, 6, " BNE", 2, 0x0071},
-        {0xFFF0, 0xD0, 0xFE, 0x00, false, 6, " BNE", 2, 0xFFF0},
-        {0x0000, 0xF0, 0x80, 0x00, false, 6, " BEQ", 2, 0xFF82},
-        {0xFFFE, 0x90, 0x00, 0x00, false, 6, " BCC", 2, 0x0000},
-        // BRK takes the byte after it as an immediate operand, with or without the option.
-        {0x8000, 0x00, 0xFF, 0x00, false, 2, " BRK", 2, 0xFF},
-        {0x8000, 0x00, 0xFF, 0x00, true, 2, " BRK", 2, 0xFF},
-        // Undocumented opcodes only by name with the option.
-        {0x8000, 0xEB, 0x12, 0x00, true, 2, "*SBC", 2, 0x12},
-        {0x8000, 0xEB, 0x12, 0x00, false, 14, " ???", 1, 0},
-        {0x8000, 0xA7, 0x10, 0x00, true, 9, "*LAX", 2, 0x10},
-        {0x8000, 0xA7, 0x10, 0x00, false, 14, " ???", 1, 0},
-        {0x8000, 0x02, 0x10, 0x00, true, 14, "*HLT", 1, 0},
-        {0x8000, 0x02, 0x10, 0x00, false, 14, " ???", 1, 0},
-        {0x8000, 0x1C, 0x34, 0x12, true, 7, "*NOP", 3, 0x1234},
-        // Unstable opcodes are always "???" but keep their mode and length.
-        {0x8000, 0x0B, 0x12, 0x00, false, 2, " ???", 2, 0x12},
-        {0x8000, 0x0B, 0x12, 0x00, true, 2, " ???", 2, 0x12},
-        {0x8000, 0x93, 0x12, 0x00, false, 13, " ???", 2, 0x12},
-        {0x8000, 0x9C, 0x34, 0x12, false, 7, " ???", 3, 0x1234},
-        {0x8000, 0xBB, 0x34, 0x12, true, 8, " ???", 3, 0x1234},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.address << ": " << int(c.op) << " "
-                                        << int(c.b1) << " option " << c.invalidOps);
-        Instruction ins = Decode(c.address, c.op, c.b1, c.b2, c.invalidOps);
-        EXPECT_EQ(ins.mode, c.mode);
-        EXPECT_STREQ(ins.mnemonic, c.mnemonic);
-        EXPECT_EQ(ins.length, c.length);
-        EXPECT_EQ(ins.value, c.value);
-    }
 }
 
 // A reference disassembler's reading of every opcode followed by the bytes 34 12 at $8000:
@@ -305,32 +147,158 @@ const Reference kReference[256] = {
     {0xFF, 3, "isc", "$1234,x"},
 };
 
+// What the tables here hold for a reference entry: the mnemonic with '*' for an opcode outside
+// the documented set (' ' otherwise), "???" for the unstable ones, and the mode, which the
+// reference does not tell apart for JSR/JMP (absolute) and the jams (implied).
+struct Expected {
+    std::string entry;
+    int mode;
+    int length;
+    unsigned value;
+};
+Expected ExpectedFor(const Reference& r) {
+    static const std::set<std::string> unstable = {"anc", "alr", "arr", "xaa", "axs",
+                                                   "ahx", "tas", "shy", "shx", "las"};
+    static const std::set<std::string> undocumented = {"slo", "rla", "sre", "rra", "sax",
+                                                       "lax", "dcp", "isc", "jam"};
+    std::string name = r.name;
+    bool outside = undocumented.count(name) || (name == "nop" && r.op != 0xEA) || r.op == 0xEB;
+    if (unstable.count(name) || r.op == 0xAB) {  // $AB is its "lax #"
+        name = "???";
+        outside = false;
+    }
+    if (name == "isc") name = "isb";
+    if (name == "jam") name = "hlt";
+    for (char& ch : name) ch = static_cast<char>(std::toupper(ch));
+    Operand operand = ParseOperand(r.operand, r.length);
+    Expected e{(outside ? "*" : " ") + name, operand.mode, r.length, operand.value};
+    if (r.op == 0x00) {  // it counts BRK as one byte; here BRK takes an immediate operand
+        e.mode = 2;
+        e.value = 0x34;
+        e.length = 2;
+    }
+    if (r.op == 0x20 || r.op == 0x4C) e.mode = 3;
+    if (r.name == std::string("jam")) e.mode = 14;
+    return e;
+}
+
+}  // namespace
+
+TEST(OpcodeTables, EveryOpcodeAsTheReferenceGivesIt) {
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(TraceAddrBytes[i], kModeLength[i]) << "mode " << i;
+    int named = 0, undocumented = 0, unknown = 0;
+    std::set<std::string> mnemonics;
+    for (int op = 0; op < 256; ++op) {
+        SCOPED_TRACE(testing::Message() << "opcode $" << std::hex << std::uppercase << op);
+        ASSERT_EQ(kReference[op].op, op);
+        const Expected cell = ExpectedFor(kReference[op]);
+        ASSERT_NE(cell.mode, -1);
+        const std::string& entry = cell.entry;
+        const bool outside = entry[0] == '*';
+        ASSERT_EQ(std::strlen(TraceArr[op]), 4u);
+        EXPECT_EQ(TraceArr[op], entry);
+        EXPECT_EQ(TraceAddrMode[op], cell.mode);
+        mnemonics.insert(entry.substr(1));
+        if (outside)
+            ++undocumented;
+        else if (entry == " ???")
+            ++unknown;
+        else
+            ++named;
+
+        // With the invalid-opcode option every opcode keeps its name, mode and length.
+        Instruction on = Decode(0x8000, op, 0x34, 0x12, true);
+        EXPECT_EQ(on.mnemonic, entry);
+        EXPECT_EQ(on.mode, cell.mode);
+        EXPECT_EQ(on.length, kModeLength[cell.mode]);
+        EXPECT_EQ(InstructionLength(op, true), kModeLength[cell.mode]);
+        // Without it an undocumented opcode is one byte shown as " ???"; the rest are unchanged.
+        Instruction off = Decode(0x8000, op, 0x34, 0x12, false);
+        EXPECT_EQ(off.mnemonic, outside ? " ???" : entry);
+        EXPECT_EQ(off.mode, outside ? 14 : cell.mode);
+        EXPECT_EQ(off.length, outside ? 1 : kModeLength[cell.mode]);
+        EXPECT_EQ(InstructionLength(op, false), off.length);
+        EXPECT_EQ(DecodedMode(op, false), off.mode);
+    }
+    EXPECT_EQ(named, 151);
+    EXPECT_EQ(undocumented, 92);  // 12 jams, 27 NOPs, SBC $EB, 52 stable read-modify-write/loads
+    EXPECT_EQ(unknown, 13);
+    const std::set<std::string> expected = {
+        "ADC", "AND", "ASL", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BRK",
+        "BVC", "BVS", "CLC", "CLD", "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEX",
+        "DEY", "EOR", "INC", "INX", "INY", "JMP", "JSR", "LDA", "LDX", "LDY", "LSR",
+        "NOP", "ORA", "PHA", "PHP", "PLA", "PLP", "ROL", "ROR", "RTI", "RTS", "SBC",
+        "SEC", "SED", "SEI", "STA", "STX", "STY", "TAX", "TAY", "TSX", "TXA", "TXS",
+        "TYA", "SLO", "RLA", "SRE", "RRA", "SAX", "LAX", "DCP", "ISB", "HLT", "???"};
+    EXPECT_EQ(mnemonics, expected);
+}
+
+TEST(Decoder, OperandValuesTargetsAndTheSubstitution) {
+    struct Case {
+        unsigned address;
+        unsigned char op, b1, b2;
+        bool invalidOps;
+        int mode;
+        const char* mnemonic;
+        int length;
+        unsigned value;
+    } cases[] = {
+        {0x8000, 0xA9, 0x05, 0xFF, false, 2, " LDA", 2, 0x05},  // an unused byte is ignored
+        {0x8000, 0x20, 0x34, 0x12, false, 3, " JSR", 3, 0x1234},
+        {0x8000, 0x4C, 0x00, 0x80, false, 3, " JMP", 3, 0x8000},
+        {0x8000, 0x6C, 0xFF, 0x02, false, 5, " JMP", 3, 0x02FF},
+        {0x8000, 0xBD, 0x34, 0x12, false, 7, " LDA", 3, 0x1234},
+        {0x8000, 0xBE, 0x34, 0x12, false, 8, " LDX", 3, 0x1234},
+        {0x8000, 0xB6, 0x80, 0x12, false, 11, " LDX", 2, 0x80},
+        {0x8000, 0x0A, 0x34, 0x12, false, 1, " ASL", 1, 0},
+        {0x8000, 0xEA, 0x34, 0x12, false, 0, " NOP", 1, 0},
+        // Branches: target = address + 2 + signed displacement, modulo $10000.
+        {0x8000, 0xD0, 0xFE, 0x00, false, 6, " BNE", 2, 0x8000},
+        {0x8000, 0x10, 0x80, 0x00, false, 6, " BPL", 2, 0x7F82},
+        {0xFFF0, 0xD0, 0x7F, 0x00, false, 6, " BNE", 2, 0x0071},
+        {0xFFF0, 0xD0, 0xFE, 0x00, false, 6, " BNE", 2, 0xFFF0},
+        {0x0000, 0xF0, 0x80, 0x00, false, 6, " BEQ", 2, 0xFF82},
+        {0xFFFE, 0x90, 0x00, 0x00, false, 6, " BCC", 2, 0x0000},
+        // BRK takes the byte after it as an immediate operand, with or without the option.
+        {0x8000, 0x00, 0xFF, 0x00, false, 2, " BRK", 2, 0xFF},
+        {0x8000, 0x00, 0xFF, 0x00, true, 2, " BRK", 2, 0xFF},
+        // Undocumented opcodes only by name with the option.
+        {0x8000, 0xEB, 0x12, 0x00, true, 2, "*SBC", 2, 0x12},
+        {0x8000, 0xEB, 0x12, 0x00, false, 14, " ???", 1, 0},
+        {0x8000, 0xA7, 0x10, 0x00, true, 9, "*LAX", 2, 0x10},
+        {0x8000, 0xA7, 0x10, 0x00, false, 14, " ???", 1, 0},
+        {0x8000, 0x02, 0x10, 0x00, true, 14, "*HLT", 1, 0},
+        {0x8000, 0x02, 0x10, 0x00, false, 14, " ???", 1, 0},
+        {0x8000, 0x1C, 0x34, 0x12, true, 7, "*NOP", 3, 0x1234},
+        // Unstable opcodes are always "???" but keep their mode and length.
+        {0x8000, 0x0B, 0x12, 0x00, false, 2, " ???", 2, 0x12},
+        {0x8000, 0x0B, 0x12, 0x00, true, 2, " ???", 2, 0x12},
+        {0x8000, 0x93, 0x12, 0x00, false, 13, " ???", 2, 0x12},
+        {0x8000, 0x9C, 0x34, 0x12, false, 7, " ???", 3, 0x1234},
+        {0x8000, 0xBB, 0x34, 0x12, true, 8, " ???", 3, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.address << ": " << int(c.op) << " "
+                                        << int(c.b1) << " option " << c.invalidOps);
+        Instruction ins = Decode(c.address, c.op, c.b1, c.b2, c.invalidOps);
+        EXPECT_EQ(ins.mode, c.mode);
+        EXPECT_STREQ(ins.mnemonic, c.mnemonic);
+        EXPECT_EQ(ins.length, c.length);
+        EXPECT_EQ(ins.value, c.value);
+    }
+}
+
 TEST(Decoder, AgreesWithAReferenceDisassembler) {
-    // Its names for the unstable opcodes, which are "???" here ($AB is its "lax #").
-    const std::set<std::string> unstable = {"anc", "alr", "arr", "xaa", "axs",
-                                            "ahx", "tas", "shy", "shx", "las"};
     for (const Reference& r : kReference) {
         SCOPED_TRACE(testing::Message()
                      << "opcode $" << std::hex << r.op << " " << r.name << " " << r.operand);
-        std::string name = r.name;
-        if (unstable.count(name) || r.op == 0xAB) name = "???";
-        if (name == "isc") name = "isb";
-        if (name == "jam") name = "hlt";
-        for (char& ch : name) ch = static_cast<char>(std::toupper(ch));
-        Operand expected = ParseOperand(r.operand, r.length);
-        int length = r.length;
-        if (r.op == 0x00) {  // it counts BRK as one byte; here BRK takes an immediate operand
-            expected = {2, 0x34};
-            length = 2;
-        }
+        const Expected expected = ExpectedFor(r);
         ASSERT_NE(expected.mode, -1);
 
         Instruction ins = Decode(0x8000, r.op, 0x34, 0x12, true);
-        EXPECT_EQ(ins.mnemonic + 1, name);
-        // It prints JSR/JMP like absolute and a jam like implied.
-        int mode = ins.mode == 3 ? 4 : ins.mode == 14 ? 0 : ins.mode;
-        EXPECT_EQ(mode, expected.mode);
+        EXPECT_EQ(ins.mnemonic + 1, expected.entry.substr(1));
+        EXPECT_EQ(ins.mode, expected.mode);
         EXPECT_EQ(ins.value, expected.value);
-        EXPECT_EQ(ins.length, length);
+        EXPECT_EQ(ins.length, expected.length);
     }
 }

@@ -77,15 +77,6 @@ std::vector<std::string> ChunkIds(const std::string& unif) {
     return ids;
 }
 
-std::string Field(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-std::string Line(const std::string& name, const std::string& file, const std::string& num) {
-    return Field(name, 16) + Field(file, 16) + Field(num, 7) + "test dumper\n";
-}
-
 // The client's waits call this, so that a test can act in the middle of a dump.
 std::function<void()> g_onWait;
 void OnWait() {
@@ -100,18 +91,13 @@ constexpr int kUnifOnly = 2;
 class DumpSafetyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-        Path_PRG = h.PathOf("Parts/");
-        Path_CHR = h.PathOf("Chars/");
-        Path_WRAM = h.PathOf("Saves/");
-        Path_NES = h.PathOf("Finished/");
-        Path_CRC = h.PathOf("CRC/");
+        h.UseOutputFolders();
         SaveCRC = SaveFiles = MakeUnif = 0;
-        h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 10\n" + Line("*", "-", "0") +
-                                       Line("NES-NROM-256", "dump_nrom.bin", "0") +
-                                       Line("NES-UNROM", "dump_unrom.bin", "2") +
-                                       Line("UNIF-ONLY", "dump_nrom.bin", "-1") +
-                                       Line("*", "-", "0"));
+        h.WriteCatalogue(10, {{"*", "-", "0", "test dumper"},
+                              {"NES-NROM-256", "dump_nrom.bin", "0", "test dumper"},
+                              {"NES-UNROM", "dump_unrom.bin", "2", "test dumper"},
+                              {"UNIF-ONLY", "dump_nrom.bin", "-1", "test dumper"},
+                              {"*", "-", "0", "test dumper"}});
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         for (const char* tag : {"clear", "dump_nrom", "dump_unrom"})
             h.WritePlugin(std::string(tag) + ".bin", tag);
@@ -123,13 +109,7 @@ class DumpSafetyTest : public ::testing::Test {
         g_onWait = nullptr;
     }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     void Script(int row, const std::string& base = "game") {
         h.ChoosePlugin(0, row);

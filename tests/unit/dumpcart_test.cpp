@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "commands/console_commands.h"
-#include "dialogs/status_window.h"
 #include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "harness.h"
 #include "link/io.h"
-#include "state/catalogue.h"
 #include "startup/config.h"
 #include "startup/device_choice.h"
+#include "state/catalogue.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
 
@@ -61,16 +61,6 @@ Bytes Image(const Shape& s, uint32_t seed = 1) {
     return image;
 }
 
-std::string Field(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-std::string Line(const std::string& name, const std::string& file, const std::string& num,
-                 const std::string& desc) {
-    return Field(name, 16) + Field(file, 16) + Field(num, 7) + desc + "\n";
-}
-
 // One dump category: fields at columns 1, 17, 33, 40, end 90; room for 10 plugins.
 const char* const kRows[][3] = {
     {"NES-NROM-256", "dump_nrom.bin", "0"}, {"NES-CNROM", "dump_cnrom.bin", "3"},
@@ -82,17 +72,12 @@ const char* const kRows[][3] = {
 class DumpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-        Path_PRG = h.PathOf("Parts/");
-        Path_CHR = h.PathOf("Chars/");
-        Path_WRAM = h.PathOf("Saves/");
-        Path_NES = h.PathOf("Finished/");
-        Path_CRC = h.PathOf("CRC/");
+        h.UseOutputFolders();
         SaveCRC = SaveFiles = MakeUnif = 0;
-        std::string mappers = "36 1 17 33 40 90\n1 10\n" + Line("*", "-", "0", "Dumpers");
-        for (const auto& row : kRows) mappers += Line(row[0], row[1], row[2], "test dumper");
-        mappers += Line("*", "-", "0", "end");
-        h.WriteFile("mappers.dat", mappers);
+        std::vector<harness::CatalogueRow> rows = {{"*", "-", "0", "Dumpers"}};
+        for (const auto& row : kRows) rows.push_back({row[0], row[1], row[2], "test dumper"});
+        rows.push_back({"*", "-", "0", "end"});
+        h.WriteCatalogue(10, rows);
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         h.WritePlugin("clear.bin", "clear");
         for (const char* tag : {"dump_nrom", "dump_unrom", "dump_mmc1", "dump_axrom", "dump_mmc3"})
@@ -101,12 +86,7 @@ class DumpTest : public ::testing::Test {
         ASSERT_EQ(OpenPort(), 1);
     }
 
-    void Insert(const Bytes& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const Bytes& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     // Picks the plugin and the name; the status window's OK at the end.
     void Script(int row, const std::string& base = "game") {

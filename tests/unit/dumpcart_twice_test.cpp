@@ -20,15 +20,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string Field(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
 // NROM, 32K PRG and 8K CHR of distinct bytes, vertical mirroring, a battery when asked.
 std::string Image(bool battery) {
-    std::string image = {'N', 'E', 'S', '\x1A', 2, 1, static_cast<char>(battery ? 0x03 : 0x01), 0};
-    image.resize(16, '\0');
+    std::string image =
+        harness::Ines{.prg16 = 2, .chr8 = 1, .vertical = true, .battery = battery}.HeaderText();
     uint32_t x = 99;
     for (size_t i = 0; i < 0x8000 + 0x2000; ++i) {
         x = x * 1103515245u + 12345u;
@@ -52,17 +47,13 @@ bool Contains(const std::string& text, const std::string& part) {
 class DumpTwiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-        Path_PRG = h.PathOf("Parts/");
-        Path_CHR = h.PathOf("Chars/");
-        Path_WRAM = h.PathOf("Saves/");
-        Path_NES = h.PathOf("Finished/");
-        Path_CRC = h.PathOf("CRC/");
+        h.UseOutputFolders();
         SaveCRC = SaveFiles = MakeUnif = 0;
         ReadTwice = 1;
-        h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 10\n" + Field("*", 39) + "0\n" +
-                                       Field("NES-NROM-256", 16) + Field("dump_nrom.bin", 16) +
-                                       Field("0", 7) + "test dumper\n" + Field("*", 39) + "0\n");
+        // The category rows leave the file and number fields blank.
+        h.WriteCatalogue(10, {{"*", "", "", "0"},
+                              {"NES-NROM-256", "dump_nrom.bin", "0", "test dumper"},
+                              {"*", "", "", "0"}});
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         h.WritePlugin("clear.bin", "clear");
         h.WritePlugin("dump_nrom.bin", "dump_nrom");
@@ -70,13 +61,7 @@ class DumpTwiceTest : public ::testing::Test {
     }
     void TearDown() override { ReadTwice = 0; }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     void Contact(vcon::CartBus bus, uint16_t from, uint16_t to, uint8_t bits, uint32_t chance,
                  uint64_t seed) {

@@ -28,31 +28,18 @@ const char* const kOne =
     "NES-NROM-256: PRG matches, CHR matches.";
 const char* const kAlsoJapan = "Also listed as: Korvane Test One (Japan).";
 
-std::string Field(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-std::string Row(const std::string& name, const std::string& file, const std::string& num) {
-    return Field(name, 16) + Field(file, 16) + Field(num, 7) + "test dumper\n";
-}
-
 class DumpCheckTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-        Path_PRG = h.PathOf("Parts/");
-        Path_CHR = h.PathOf("Chars/");
-        Path_WRAM = h.PathOf("Saves/");
-        Path_NES = h.PathOf("Finished/");
-        Path_CRC = h.PathOf("CRC/");
+        h.UseOutputFolders();
         SaveCRC = SaveFiles = MakeUnif = 0;
         VerifyEnabled = 1;
         VerifyDatabase = dbtest::TestList();
-        h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 10\n" + Row("*", "-", "0") +
-                                       Row("NES-NROM-256", "dump_nrom.bin", "0") +
-                                       Row("NES-UNROM", "dump_unrom.bin", "2") +
-                                       Row("NES-CNROM", "dump_nrom.bin", "3") + Row("*", "-", "0"));
+        h.WriteCatalogue(10, {{"*", "-", "0", "test dumper"},
+                              {"NES-NROM-256", "dump_nrom.bin", "0", "test dumper"},
+                              {"NES-UNROM", "dump_unrom.bin", "2", "test dumper"},
+                              {"NES-CNROM", "dump_nrom.bin", "3", "test dumper"},
+                              {"*", "-", "0", "test dumper"}});
         ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
         h.WritePlugin("clear.bin", "clear");
         h.WritePlugin("dump_nrom.bin", "dump_nrom");
@@ -60,13 +47,7 @@ class DumpCheckTest : public ::testing::Test {
         ASSERT_EQ(OpenPort(), 1);
     }
 
-    void Insert(const std::string& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(std::vector<uint8_t>(image.begin(), image.end()),
-                                               &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const std::string& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     // Dumps with the plugin of that row; 1 when the command completed.
     int Dump(int row = 0) {

@@ -290,7 +290,7 @@ TEST_F(FixGar, TheRamOnTheBusAndOtherCartridges) {
     EXPECT_EQ(gar->CpuRead(0x7801), 0x5A);
     EXPECT_TRUE(gar->IsGameActionReplay());
 
-    Bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes image = harness::Ines{.prg16 = 1, .chr8 = 1, .battery = true}.Header();
     image.resize(16 + 0x6000, 0xEA);
     std::string error, note;
     auto cart = vcon::Cartridge::FromImage(image, &error, &note);

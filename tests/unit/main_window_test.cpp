@@ -32,14 +32,12 @@ bool Built(int control) {
     return false;
 }
 
+// The buttons enabled with a console (all twenty) and without one (the console commands 1007 to
+// 1018 stay grey), in table order.
 std::vector<int> Expected(bool console) {
-    std::vector<int> out;
-    for (int i = 0; i < CommandCount(); ++i) {
-        int c = CommandTable()[i].control;
-        bool isConsole = c >= 1007 && c <= 1018;
-        if (Built(c) && (console || !isConsole)) out.push_back(c);
-    }
-    return out;
+    if (!console) return {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1172};
+    return {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009,
+            1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1172};
 }
 
 void Click(Harness& h, int control) {

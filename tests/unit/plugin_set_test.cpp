@@ -187,11 +187,14 @@ TEST(PluginSetDumps, EveryDumperReadsItsBoardBackThroughItsBankSwitching) {
         }
         const Board& b = board->second;
         // iNES: vertical mirroring, a battery where the board has one, distinct bytes elsewhere.
-        std::vector<uint8_t> image(16 + static_cast<size_t>(b.prg16) * 0x4000 +
-                                   static_cast<size_t>(b.chr8) * 0x2000);
-        const int flags6 = (plugin->num & 0x0F) << 4 | (b.battery ? 0x02 : 0x00) | 0x01;
-        const int header[8] = {'N', 'E', 'S', 0x1A, b.prg16, b.chr8, flags6, plugin->num & 0xF0};
-        std::copy(std::begin(header), std::end(header), image.begin());
+        std::vector<uint8_t> image = harness::Ines{.prg16 = b.prg16,
+                                                   .chr8 = b.chr8,
+                                                   .mapper = plugin->num,
+                                                   .vertical = true,
+                                                   .battery = b.battery}
+                                         .Header();
+        image.resize(16 + static_cast<size_t>(b.prg16) * 0x4000 +
+                     static_cast<size_t>(b.chr8) * 0x2000);
         uint32_t x = static_cast<uint32_t>(plugin->num) * 2654435761u + 1;
         for (size_t i = 16; i < image.size(); ++i) {
             x = x * 1103515245u + 12345u;

@@ -27,8 +27,7 @@ Bytes Chr(const Bytes& image, int banks) {
 
 // What a flashed UNROM board dumps as: 256 KiB of PRG, CHR RAM, its mirroring switch.
 Bytes FlashImage(const Bytes& flash, bool vertical) {
-    Bytes image = {'N', 'E', 'S', 0x1A, 16, 0, static_cast<uint8_t>(0x20 | (vertical ? 1 : 0)), 0};
-    image.resize(16, 0);
+    Bytes image = harness::Ines{.prg16 = 16, .chr8 = 0, .mapper = 2, .vertical = vertical}.Header();
     Append(image, flash);
     return image;
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "startup/device_choice.h"
 #include "shell/shell_commands.h"
+#include "startup/device_choice.h"
 #include "state/settings.h"
 #include "vcon/cartridge.h"
 #include "vcon/console.h"
@@ -28,7 +28,7 @@ vcon::Console& Connect(Harness& h, const std::string& section) {
 }
 
 std::vector<uint8_t> DemoImage() {
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0};
+    std::vector<uint8_t> image = harness::Ines{.prg16 = 1, .chr8 = 1}.Header();
     image.resize(16 + 0x4000 + 0x2000, 0x5A);
     return image;
 }

@@ -42,15 +42,9 @@ struct Shape {
 // An iNES image whose data bytes all differ from their neighbours, so that a wrong bank shows.
 // `dataBytes` >= 0 cuts (or pads with a pattern) the data after the header to that length.
 inline Bytes Image(const Shape& s, uint32_t seed = 1, long dataBytes = -1) {
-    Bytes image = {'N',
-                   'E',
-                   'S',
-                   0x1A,
-                   static_cast<uint8_t>(s.prg16),
-                   static_cast<uint8_t>(s.chr8),
-                   static_cast<uint8_t>(((s.mapper & 0x0F) << 4) | (s.vertical ? 1 : 0)),
-                   static_cast<uint8_t>(s.mapper & 0xF0)};
-    image.resize(16, 0);
+    Bytes image =
+        harness::Ines{.prg16 = s.prg16, .chr8 = s.chr8, .mapper = s.mapper, .vertical = s.vertical}
+            .Header();
     const size_t bytes = dataBytes >= 0 ? static_cast<size_t>(dataBytes)
                                         : static_cast<size_t>(s.prg16) * 0x4000 +
                                               static_cast<size_t>(s.chr8) * 0x2000;
@@ -62,19 +56,9 @@ inline Bytes Image(const Shape& s, uint32_t seed = 1, long dataBytes = -1) {
     return image;
 }
 
-inline Bytes Slice(const Bytes& b, size_t from, size_t count) {
-    return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + count));
-}
-
-inline Bytes Repeat(const Bytes& b, int times) {
-    Bytes out;
-    for (int i = 0; i < times; ++i) out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
-inline void Append(Bytes& to, const Bytes& more) {
-    to.insert(to.end(), more.begin(), more.end());
-}
+using harness::Append;
+using harness::Repeat;
+using harness::Slice;
 
 // Sits between the link and the virtual console: keeps the bytes the host writes on channel A
 // (without the console's per-byte records, which a 4 MiB load would make heavy), and can make
@@ -171,26 +155,15 @@ constexpr size_t kUploadAndStart = 5 + 1024 + 5;
 class RamCartBench {
   public:
     RamCartBench() {
-        for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-        Path_PRG = h.PathOf("Parts/");
-        Path_CHR = h.PathOf("Chars/");
-        Path_WRAM = h.PathOf("Saves/");
-        Path_NES = h.PathOf("Finished/");
-        Path_CRC = h.PathOf("CRC/");
+        h.UseOutputFolders();
         SaveCRC = SaveFiles = MakeUnif = 0;
-        auto line = [](std::string name, std::string file, std::string num, std::string desc) {
-            name.resize(16, ' ');
-            file.resize(16, ' ');
-            num.resize(7, ' ');
-            return name + file + num + desc + "\n";
-        };
-        h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 7\n" + line("*", "-", "0", "Dumpers") +
-                                       line("NES-NROM", "dump_nrom.bin", "0", "NROM") +
-                                       line("NES-CNROM", "dump_cnrom.bin", "3", "CNROM") +
-                                       line("NES-UNROM", "dump_unrom.bin", "2", "UNROM") +
-                                       line("NES-SNROM", "dump_mmc1.bin", "1", "MMC1") +
-                                       line("RAW-UNROM", "dump_unrom.bin", "999", "raw") +
-                                       line("*", "-", "0", "end"));
+        h.WriteCatalogue(7, {{"*", "-", "0", "Dumpers"},
+                             {"NES-NROM", "dump_nrom.bin", "0", "NROM"},
+                             {"NES-CNROM", "dump_cnrom.bin", "3", "CNROM"},
+                             {"NES-UNROM", "dump_unrom.bin", "2", "UNROM"},
+                             {"NES-SNROM", "dump_mmc1.bin", "1", "MMC1"},
+                             {"RAW-UNROM", "dump_unrom.bin", "999", "raw"},
+                             {"*", "-", "0", "end"}});
         built = BuildCatalogue(h.PathOf("mappers.dat"), nullptr);
         h.WritePlugin("clear.bin", "clear");
         for (const char* tag : {"dump_nrom", "dump_cnrom", "dump_unrom", "dump_mmc1", "ketra",

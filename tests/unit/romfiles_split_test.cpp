@@ -20,11 +20,7 @@ constexpr const char* kNes = "USB Korvane - Split .NES";
 constexpr const char* kUnif = "USB Korvane - Split UNIF";
 
 std::string InesHeader(int prgUnits, int chrUnits) {
-    std::string h("NES\x1A", 4);
-    h += static_cast<char>(prgUnits);
-    h += static_cast<char>(chrUnits);
-    h += std::string(10, '\0');
-    return h;
+    return harness::Ines{.prg16 = prgUnits, .chr8 = chrUnits}.HeaderText();
 }
 
 class SplitTest : public romtest::RomFilesTest {

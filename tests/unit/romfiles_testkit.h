@@ -19,16 +19,7 @@
 
 namespace romtest {
 
-// Deterministic bytes that differ from position to position and from seed to seed.
-inline std::string Pattern(size_t n, uint32_t seed) {
-    std::string out(n, '\0');
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = static_cast<char>(x >> 16);
-    }
-    return out;
-}
+using harness::Pattern;
 
 // Bit by bit, as the format defines it.
 inline uint32_t Crc32(const std::string& data) {

@@ -74,12 +74,7 @@ class TalliskTest : public ::testing::Test {
         Insert(Image(2, 8, 0));  // UNROM 128K
     }
 
-    void Insert(const Bytes& image) {
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
-    }
+    void Insert(const Bytes& image) { ASSERT_TRUE(h.InsertImage(image)); }
 
     // The dialog runs `body`, which ends it (Exit, or a failure that closes it).
     void InDialog(std::function<void(Window)> body) {

@@ -18,23 +18,11 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes Image(int mapper, int prg16, int chr8, uint8_t extraFlags6 = 0) {
-    Bytes image = {'N',
-                   'E',
-                   'S',
-                   0x1A,
-                   static_cast<uint8_t>(prg16),
-                   static_cast<uint8_t>(chr8),
-                   static_cast<uint8_t>(((mapper & 0x0F) << 4) | extraFlags6),
-                   static_cast<uint8_t>(mapper & 0xF0),
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0,
-                   0};
+Bytes Image(int mapper, int prg16, int chr8, bool battery = false, bool trainer = false) {
+    Bytes image =
+        harness::Ines{
+            .prg16 = prg16, .chr8 = chr8, .mapper = mapper, .battery = battery, .trainer = trainer}
+            .Header();
     // Every 1 KiB of PRG and CHR starts with its own index, so a bank shows which it is.
     for (int i = 0; i < prg16 * 16; ++i) {
         image.push_back(static_cast<uint8_t>(i));
@@ -111,7 +99,7 @@ TEST(VirtualCartridge, BankSwitchingOfEachModel) {
          true,
          {{Step::CpuWrite, 0x8000, 0x12}, {Step::CpuRead, 0x8000, 64}}},
         {"MMC1: serial writes, 16 KiB PRG mode, 4 KiB CHR mode, battery WRAM",
-         Image(1, 16, 16, 0x02),
+         Image(1, 16, 16, /*battery=*/true),
          false,
          true,
          {{Step::CpuRead, 0xC000, 15 * 16},  // power-on: last bank fixed at $C000
@@ -178,7 +166,7 @@ TEST(VirtualCartridge, BankSwitchingOfEachModel) {
           {Step::PpuWrite, 0x1000, 0x11},  // CHR ROM is not written
           {Step::PpuRead, 0x1000, 0x80 + 4}}},
         {"MMC3 battery WRAM switched by $A001",
-         Image(4, 8, 8, 0x02),
+         Image(4, 8, 8, /*battery=*/true),
          false,
          true,
          {{Step::CpuWrite, 0x7FFF, 0x42},  // enabled at power-on
@@ -240,7 +228,7 @@ TEST(VirtualCartridge, ImagesItCannotUseOrReadsFlat) {
         {"unknown mapper", Image(85, 1, 1), true, true},
         {"trainer skipped",
          [] {
-             Bytes i = Image(0, 1, 1, 0x04);
+             Bytes i = Image(0, 1, 1, /*battery=*/false, /*trainer=*/true);
              i.insert(i.begin() + 16, 512, 0x77);
              return i;
          }(),

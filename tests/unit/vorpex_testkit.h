@@ -39,22 +39,9 @@ struct Cart {
     }
 
     Bytes Image() const {
-        Bytes image = {'N',
-                       'E',
-                       'S',
-                       0x1A,
-                       static_cast<uint8_t>(prg16),
-                       static_cast<uint8_t>(chr8),
-                       static_cast<uint8_t>(((mapper & 0x0F) << 4) | (battery ? 2 : 0)),
-                       static_cast<uint8_t>(mapper & 0xF0),
-                       0,
-                       0,
-                       0,
-                       0,
-                       0,
-                       0,
-                       0,
-                       0};
+        Bytes image =
+            harness::Ines{.prg16 = prg16, .chr8 = chr8, .mapper = mapper, .battery = battery}
+                .Header();
         Bytes prg(static_cast<size_t>(prg16) * 0x4000, 0xEA);
         for (size_t chunk = 0; chunk < prg.size() / 0x2000; ++chunk)
             prg[chunk * 0x2000] = static_cast<uint8_t>(chunk);
@@ -75,19 +62,15 @@ struct Cart {
 };
 
 inline void Insert(harness::Harness& h, const Bytes& image) {
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(image));
 }
 
 inline std::filesystem::path CpuDataDir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "cpu";
+    return harness::DataFile("cpu");
 }
 
 inline Bytes ReadData(const std::string& name) {
-    std::ifstream in(CpuDataDir() / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return harness::ReadBytes((CpuDataDir() / name).string());
 }
 
 // The register answer of the debugger.

@@ -58,13 +58,10 @@ class WriteWram : public ::testing::Test {
 
     // NROM, 16 KiB PRG, 8 KiB CHR, with 8 KiB of battery RAM.
     void InsertBatteryCart() {
-        Bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        Bytes image = harness::Ines{.prg16 = 1, .chr8 = 1, .battery = true}.Header();
         Bytes data = Pattern(0x4000 + 0x2000, 3);
         image.insert(image.end(), data.begin(), data.end());
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        ASSERT_TRUE(cart) << error;
-        h.console().InsertCartridge(std::move(cart));
+        ASSERT_TRUE(h.InsertImage(image));
     }
 
     void WriteSave(const std::string& name, const Bytes& data) {

@@ -7,31 +7,10 @@
 #include "vcon/cartridge.h"
 
 namespace usbtest {
-namespace {
-
-std::string Field(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-std::string Row(const std::string& name, const std::string& file, const std::string& num,
-                const std::string& desc) {
-    return Field(name, 16) + Field(file, 16) + Field(num, 7) + desc + "\n";
-}
-
-}  // namespace
-
 std::vector<uint8_t> Image(const Board& b, uint32_t seed) {
-    std::vector<uint8_t> image = {
-        'N',
-        'E',
-        'S',
-        0x1A,
-        static_cast<uint8_t>(b.prg16),
-        static_cast<uint8_t>(b.chr8),
-        static_cast<uint8_t>(((b.mapper & 0x0F) << 4) | (b.battery ? 2 : 0)),
-        static_cast<uint8_t>(b.mapper & 0xF0)};
-    image.resize(16, 0);
+    std::vector<uint8_t> image =
+        harness::Ines{.prg16 = b.prg16, .chr8 = b.chr8, .mapper = b.mapper, .battery = b.battery}
+            .Header();
     uint32_t x = seed * 2654435761u + 12345;
     const size_t bytes =
         static_cast<size_t>(b.prg16) * 0x4000 + static_cast<size_t>(b.chr8) * 0x2000;
@@ -50,30 +29,21 @@ std::vector<uint8_t> WramPattern() {
 
 void PrepareDump(harness::Harness& h, const std::vector<uint8_t>& image,
                  const std::vector<uint8_t>& wram) {
-    for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-    Path_PRG = h.PathOf("Parts/");
-    Path_CHR = h.PathOf("Chars/");
-    Path_WRAM = h.PathOf("Saves/");
-    Path_NES = h.PathOf("Finished/");
-    Path_CRC = h.PathOf("CRC/");
+    h.UseOutputFolders();
     SaveCRC = 1;
     SaveFiles = 1;
     MakeUnif = 0;
     // One dump category: fields at columns 1, 17, 33, 40, end 90; room for 10 plugins.
-    std::string mappers = "36 1 17 33 40 90\n1 10\n" + Row("*", "-", "0", "Dumpers") +
-                          Row("NES-NROM-256", "dump_nrom.bin", "0", "test dumper") +
-                          Row("NES-SNROM", "dump_mmc1.bin", "1", "test dumper") +
-                          Row("NES-TLROM", "dump_mmc3.bin", "4", "test dumper") +
-                          Row("*", "-", "0", "end");
-    h.WriteFile("mappers.dat", mappers);
+    h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
+                          {"NES-NROM-256", "dump_nrom.bin", "0", "test dumper"},
+                          {"NES-SNROM", "dump_mmc1.bin", "1", "test dumper"},
+                          {"NES-TLROM", "dump_mmc3.bin", "4", "test dumper"},
+                          {"*", "-", "0", "end"}});
     ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
     h.WritePlugin("clear.bin", "clear");
     for (const char* tag : {"dump_nrom", "dump_mmc1", "dump_mmc3"})
         h.WritePlugin(std::string(tag) + ".bin", tag);
-    std::string error, note;
-    auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-    ASSERT_TRUE(cart) << error;
-    h.console().InsertCartridge(std::move(cart));
+    ASSERT_TRUE(h.InsertImage(image));
     if (!wram.empty()) h.console().Cart()->Wram() = wram;
 }
 

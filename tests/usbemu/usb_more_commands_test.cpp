@@ -25,28 +25,16 @@ using usbtest::RunBothWays;
 
 namespace {
 
-std::string Row(std::string name, std::string file, std::string num, std::string desc) {
-    name.resize(16, ' ');
-    file.resize(16, ' ');
-    num.resize(7, ' ');
-    return name + file + num + desc + "\n";
-}
-
 // The program directory of a RAM Cart load: loaders, dumpers, the image, a writable cartridge
 // of `slot` in the console.
 void PrepareRamCart(Harness& h, const std::string& slot, const Bytes& image) {
-    for (const char* dir : {"Parts/", "Chars/", "Saves/", "Finished/", "CRC/"}) h.MakeDir(dir);
-    Path_PRG = h.PathOf("Parts/");
-    Path_CHR = h.PathOf("Chars/");
-    Path_WRAM = h.PathOf("Saves/");
-    Path_NES = h.PathOf("Finished/");
-    Path_CRC = h.PathOf("CRC/");
+    h.UseOutputFolders();
     SaveCRC = SaveFiles = MakeUnif = 0;
-    h.WriteFile("mappers.dat", "36 1 17 33 40 90\n1 7\n" + Row("*", "-", "0", "Dumpers") +
-                                   Row("NES-NROM", "dump_nrom.bin", "0", "NROM") +
-                                   Row("NES-CNROM", "dump_cnrom.bin", "3", "CNROM") +
-                                   Row("NES-UNROM", "dump_unrom.bin", "2", "UNROM") +
-                                   Row("*", "-", "0", "end"));
+    h.WriteCatalogue(7, {{"*", "-", "0", "Dumpers"},
+                         {"NES-NROM", "dump_nrom.bin", "0", "NROM"},
+                         {"NES-CNROM", "dump_cnrom.bin", "3", "CNROM"},
+                         {"NES-UNROM", "dump_unrom.bin", "2", "UNROM"},
+                         {"*", "-", "0", "end"}});
     ASSERT_TRUE(BuildCatalogue(h.PathOf("mappers.dat"), nullptr));
     h.WritePlugin("clear.bin", "clear");
     for (const char* tag : {"dump_nrom", "dump_cnrom", "dump_unrom", "ketra", "dovetta", "pellan",
@@ -214,10 +202,7 @@ TEST(UsbMoreCommands, TalliskBankFetch) {
     RunBothWays(
         [&](Harness& h, EmulatedBridge*) {
             h.WritePlugin("tallisk.bin", "tallisk");
-            std::string error, note;
-            auto cart = vcon::Cartridge::FromImage(ramcart_test::Image({2, 8, 0}), &error, &note);
-            ASSERT_TRUE(cart) << error;
-            h.console().InsertCartridge(std::move(cart));
+            ASSERT_TRUE(h.InsertImage(ramcart_test::Image({2, 8, 0})));
             fetched.emplace_back();
             Bytes* sent = &fetched.back();
             h.user().InModal(tallisk_ids::kResource, [&h, sent](ui::Window w) {

@@ -28,11 +28,6 @@ UsbHarness::~UsbHarness() {
     bridge.reset();
 }
 
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 namespace {
 
 void Collect(harness::Harness& h, int result, const std::vector<std::string>& files, Outcome* out) {

@@ -36,7 +36,7 @@ class UsbHarness {
 };
 
 using Bytes = std::vector<uint8_t>;
-Bytes ReadBytes(const std::string& path);
+using harness::ReadBytes;
 
 // What a command left behind: result, what the user saw, the bytes the console received on
 // channel A and the files it wrote.
