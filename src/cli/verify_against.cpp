@@ -42,7 +42,7 @@ const char* MirroringName(dumpdb::Mirroring m) {
 }  // namespace
 
 ImageComparison CompareImageFiles(const std::string& first, const std::string& second,
-                       std::vector<std::string>* lines) {
+                                  std::vector<std::string>* lines) {
     dumpdb::Dumped a, b;
     // Both are tried, so that one run names every image that cannot be read.
     const bool readA = Load(first, &a, lines);

@@ -14,6 +14,6 @@ enum class ImageComparison { kSame, kDifferent, kUnreadable };
 // The lines to print go to `lines`: whether both images hold the same chips, mapper and
 // mirroring, or that one of them cannot be read.
 ImageComparison CompareImageFiles(const std::string& first, const std::string& second,
-                       std::vector<std::string>* lines);
+                                  std::vector<std::string>* lines);
 
 }  // namespace cli

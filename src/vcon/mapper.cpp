@@ -144,7 +144,9 @@ class Axrom : public Latch<Mapper> {
         return ((latch_ & 7) % banks32) * 0x8000 + (a & 0x7FFF);
     }
     bool ControlsMirroring() const override { return true; }
-    uint8_t NametablePages() const override { return latch_ & 0x10 ? kOneScreenHigh : kOneScreenLow; }
+    uint8_t NametablePages() const override {
+        return latch_ & 0x10 ? kOneScreenHigh : kOneScreenLow;
+    }
 };
 
 // MMC3 (4): 8 KiB PRG banks (two switchable, the last two fixed, swappable by mode), 1 and

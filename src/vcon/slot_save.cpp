@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/sys/files.h"
-#include "platform/sys/files.h"
 #include "vcon/writable_cartridge.h"
 
 namespace vcon {

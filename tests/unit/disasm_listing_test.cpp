@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "debug/c_disasm.h"
-#include "platform/sys/number.h"
 #include "m6502/opcodes.h"
+#include "platform/sys/number.h"
 
 namespace {
 
@@ -307,7 +307,8 @@ TEST(DisasmListing, NumberNotations) {
     };
     for (const Case& c : cases) {
         long long value = -777;
-        EXPECT_EQ(sys::WholeNumber(c.text, sys::Notation::C, &value), c.readable) << '"' << c.text << '"';
+        EXPECT_EQ(sys::WholeNumber(c.text, sys::Notation::C, &value), c.readable)
+            << '"' << c.text << '"';
         if (c.readable) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
         }

@@ -3,8 +3,8 @@
 
 #include "harness.h"
 #include "platform/sys/profile.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/settings.h"
 
 using harness::Box;

@@ -7,8 +7,8 @@
 #include "dialogs/prompts.h"
 #include "harness.h"
 #include "link/io.h"
-#include "startup/config.h"
 #include "shell/shell_commands.h"
+#include "startup/config.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
 

@@ -2,8 +2,8 @@
 // progress, and the answers it refuses.
 #include <gtest/gtest.h>
 
-#include "dialogs/status_window.h"
 #include "dialogs/prompts.h"
+#include "dialogs/status_window.h"
 #include "romfiles/file_tools.h"
 #include "romfiles_testkit.h"
 

@@ -69,7 +69,8 @@ bool RemoveOutput(const std::string& path);
 // any step fails. A file the program keeps for itself (the virtual console's state) is not
 // one of the command's outputs and stays out of the record below.
 enum class Listing { kListed, kUnlisted };
-bool ReplaceFile(const std::string& path, std::string_view data, Listing listing = Listing::kListed);
+bool ReplaceFile(const std::string& path, std::string_view data,
+                 Listing listing = Listing::kListed);
 
 // The files this process created or replaced through OpenOutput and ReplaceFile and kept (a
 // removed one drops out), as absolute paths in the order they were first written.
