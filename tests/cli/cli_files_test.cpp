@@ -17,6 +17,7 @@
 #include "cli_testkit.h"
 
 using clitest::DataFile;
+using clitest::Has;
 using clitest::Lines;
 using clitest::ProgramDir;
 using clitest::Result;
@@ -25,10 +26,6 @@ using clitest::RunIn;
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> WroteLines(const std::string& out) {
     std::vector<std::string> wrote;

@@ -11,14 +11,11 @@
 #include "cli_testkit.h"
 
 using clitest::DataFile;
+using clitest::Has;
 using clitest::ProgramDir;
 using clitest::Result;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> DumpArgs(const ProgramDir& dir, const std::string& name) {
     return {"--dir",    dir.Path(),  "dump",   "--cartridge", DataFile("roms/uorom-template.nes"),

@@ -23,6 +23,7 @@
 #include "vcon/writable_cartridge.h"
 
 using clitest::DataFile;
+using clitest::Has;
 using clitest::Lines;
 using clitest::ProgramDir;
 using clitest::ReadFile;
@@ -32,10 +33,6 @@ using harness::Harness;
 using ui::Answer;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::string Pattern(size_t size, unsigned seed) {
     std::string out(size, '\0');

@@ -61,5 +61,9 @@ int RunInTerminal(const std::vector<std::string>& args, const std::string& cwd, 
 std::string DataFile(const std::string& relative);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
+// Whether `part` stands anywhere in `text`.
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace clitest

@@ -5,15 +5,12 @@
 
 #include "cli_testkit.h"
 
+using clitest::Has;
 using clitest::ProgramDir;
 using clitest::Result;
 using clitest::RunIn;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The settings: the virtual console with the demo cartridge, behind a contact whose bit 2 flips
 // on `chance` in a million reads of PRG.

@@ -20,21 +20,12 @@
 
 using harness::Box;
 using harness::Harness;
+using harness::Pattern;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kCaption = "USB Korvane - Dump Cart";
-
-std::string Pattern(size_t n, uint32_t seed) {
-    std::string out(n, '\0');
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = static_cast<char>(x >> 16);
-    }
-    return out;
-}
 
 // An iNES image: header, then PRG and CHR of distinct bytes.
 std::string Image(int mapper, int prg16, int chr8) {

@@ -6,15 +6,12 @@
 #include "emulated_bridge.h"
 #include "vcon/console.h"
 
+using clitest::Has;
 using clitest::ProgramDir;
 using clitest::Result;
 using clitest::RunIn;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 std::string Rom(const std::string& name) {
     return clitest::DataFile("roms/" + name);
