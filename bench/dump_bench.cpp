@@ -17,57 +17,19 @@
 #include "link/io.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
+#include "support/dump_cartridge.h"
 #include "vcon/cartridge.h"
 
 namespace {
 
-// An iNES image: mapper 4, 32 x 16 KiB PRG, 32 x 8 KiB CHR, battery.
-std::vector<uint8_t> Image() {
-    std::vector<uint8_t> image =
-        harness::Ines{.prg16 = 32, .chr8 = 32, .mapper = 4, .battery = true}.Header();
-    uint32_t x = 12345;
-    image.resize(16 + 32 * 0x4000 + 32 * 0x2000);
-    for (size_t i = 16; i < image.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        image[i] = static_cast<uint8_t>(x >> 16);
-    }
-    return image;
-}
-
-constexpr size_t kPrgBytes = 32 * 0x4000;
-
-std::vector<uint8_t> Wram() {
-    std::vector<uint8_t> wram(0x2000);
-    for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 13 + 7);
-    return wram;
-}
-
-// Bytes of the stream: mirroring byte, three blocks with their headers, the end block.
-constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 + 8 * 1024 + 3;
+using bench::kPrgBytes;
+using bench::kStreamBytes;
 
 // A catalogue with one dump plugin, for mapper 4.
 void WriteCatalogue(harness::Harness& h) {
     h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
                           {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
                           {"*", "-", "0", "end"}});
-}
-
-// What is wrong with the dump's files, or "" when they hold the cartridge.
-std::string CheckFiles(harness::Harness& h, const std::vector<uint8_t>& image) {
-    auto same = [&](const std::string& file, size_t from, size_t to) {
-        const std::string got = h.ReadFile(file);
-        return got.size() == to - from &&
-               std::equal(got.begin(), got.end(), image.begin() + static_cast<long>(from),
-                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-    };
-    if (!same("out/bench.nes", 0, image.size())) return "the .nes differs from the cartridge";
-    if (!same("out/bench.prg", 16, 16 + kPrgBytes)) return "the .prg differs from the PRG ROM";
-    if (!same("out/bench.chr", 16 + kPrgBytes, image.size()))
-        return "the .chr differs from the CHR ROM";
-    const std::string sav = h.ReadFile("out/bench.sav");
-    const std::vector<uint8_t> wram = Wram();
-    if (std::vector<uint8_t>(sav.begin(), sav.end()) != wram) return "the .sav differs from WRAM";
-    return "";
 }
 
 double CpuSeconds() {
@@ -78,7 +40,7 @@ double CpuSeconds() {
 
 void BM_DumpCart(benchmark::State& state) {
     const int reads = static_cast<int>(state.range(0));
-    const std::vector<uint8_t> image = Image();
+    const std::vector<uint8_t> image = bench::DumpImage();
     double simulated = 0, limit = 0, bus = 0, calls = 0, cpu = 0;
     for (auto _ : state) {
         harness::Harness h;
@@ -101,7 +63,7 @@ void BM_DumpCart(benchmark::State& state) {
             state.SkipWithError(("the cartridge: " + error + note).c_str());
             return;
         }
-        cart->Wram() = Wram();
+        cart->Wram() = bench::DumpWram();
         h.console().InsertCartridge(std::move(cart));
         h.console().RecordDataBytes(false);
         h.console().Costs().enabled = true;
@@ -121,7 +83,7 @@ void BM_DumpCart(benchmark::State& state) {
             return;
         }
         state.PauseTiming();
-        if (std::string wrong = CheckFiles(h, image); !wrong.empty()) {
+        if (std::string wrong = bench::CheckDumpFiles(h, image); !wrong.empty()) {
             state.SkipWithError(wrong.c_str());
             return;
         }

@@ -24,6 +24,7 @@
 #include "startup/device_choice.h"
 #include "state/catalogue.h"
 #include "state/settings.h"
+#include "support/dump_cartridge.h"
 #include "vcon/cartridge.h"
 #include "vcon/nsf_player.h"
 
@@ -31,9 +32,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// MMC3: 512 KiB PRG, 256 KiB CHR, 8 KiB battery WRAM.
-constexpr size_t kPrgBytes = 32 * 0x4000;
-constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 + 8 * 1024 + 3;
+using bench::kStreamBytes;
 constexpr size_t kNsfData = 32 * 1024;
 
 Bytes Pattern(size_t n, uint32_t x) {
@@ -43,19 +42,6 @@ Bytes Pattern(size_t n, uint32_t x) {
         b = static_cast<uint8_t>(x >> 16);
     }
     return out;
-}
-
-Bytes Image() {
-    Bytes image = harness::Ines{.prg16 = 32, .chr8 = 32, .mapper = 4, .battery = true}.Header();
-    const Bytes data = Pattern(32 * 0x4000 + 32 * 0x2000, 12345);
-    image.insert(image.end(), data.begin(), data.end());
-    return image;
-}
-
-Bytes Wram() {
-    Bytes wram(0x2000);
-    for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 13 + 7);
-    return wram;
 }
 
 double Seconds(clockid_t clock) {
@@ -105,23 +91,8 @@ bool Timed(UsbRig& rig, int (*command)(), double* clientCpu, double* otherCpu) {
     return result == 1;
 }
 
-std::string CheckDump(harness::Harness& h, const Bytes& image) {
-    auto same = [&](const std::string& file, size_t from, size_t to) {
-        const std::string got = h.ReadFile(file);
-        return got.size() == to - from &&
-               std::equal(got.begin(), got.end(), image.begin() + static_cast<long>(from),
-                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-    };
-    if (!same("out/bench.nes", 0, image.size())) return "the .nes differs from the cartridge";
-    if (!same("out/bench.prg", 16, 16 + kPrgBytes)) return "the .prg differs from the PRG ROM";
-    if (!same("out/bench.chr", 16 + kPrgBytes, image.size())) return "the .chr differs";
-    const std::string sav = h.ReadFile("out/bench.sav");
-    if (Bytes(sav.begin(), sav.end()) != Wram()) return "the .sav differs from WRAM";
-    return "";
-}
-
 void BM_UsbDumpCart(benchmark::State& state) {
-    const Bytes image = Image();
+    const Bytes image = bench::DumpImage();
     double seconds = 0, limit = 0, transfers = 0, client = 0, other = 0;
     for (auto _ : state) {
         UsbRig rig;
@@ -149,7 +120,7 @@ void BM_UsbDumpCart(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        cart->Wram() = Wram();
+        cart->Wram() = bench::DumpWram();
         h.console().InsertCartridge(std::move(cart));
         if (OpenPort() != 1) {
             state.SkipWithError("the link did not open over USB");
@@ -165,7 +136,7 @@ void BM_UsbDumpCart(benchmark::State& state) {
             return;
         }
         state.PauseTiming();
-        if (std::string wrong = CheckDump(h, image); !wrong.empty()) {
+        if (std::string wrong = bench::CheckDumpFiles(h, image); !wrong.empty()) {
             state.SkipWithError(wrong.c_str());
             return;
         }
