@@ -13,6 +13,7 @@
 
 using namespace ui;
 using namespace vorpex_ids;
+using namespace vorpex;
 namespace codes = vorpex_codes;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui.h"
 
+namespace vorpex {
 // --- the register block, for the whole program ---
 extern uint8_t RegA, RegX, RegY;
 // Bits 7 N, 6 V, 3 D, 2 I, 1 Z and 0 C are shown; bits 5 and 4 are written back as received.
@@ -35,6 +36,9 @@ extern uint8_t oldbanks[64];
 extern uint16_t CursorRel[4];
 // The Vorpex dialog: parent of the tool's prompts and message boxes.
 extern ui::Window BugWnd;
+// Back to the state of a program that has not run the debugger yet.
+void ResetState();
+}  // namespace vorpex
 
 // --- the views ---
 // Fetches all registers and shows them; the block changes only when the whole answer arrived.

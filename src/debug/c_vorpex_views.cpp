@@ -1,7 +1,9 @@
 // Vorpex's views: the register block and the exchanges that fetch and store registers, memory,
 // bank samples and disassembly bytes, and the lines of the four views.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@ using namespace ui;
 using namespace vorpex_ids;
 namespace codes = vorpex_codes;
 
+namespace vorpex {
 uint8_t RegA = 0, RegX = 0, RegY = 0, RegP = 0, RegSP = 0xFF;
 uint16_t RegPC = 0x8000, RegBreak = 0x8000, RegWatch = 0, RegCursor = 0x8000;
 int BadOps = 0, EnabWatch = 0, EnabBanks = 0;
@@ -21,6 +24,21 @@ int BankChanged[12] = {};
 uint8_t oldbanks[64] = {};
 uint16_t CursorRel[4] = {};
 Window BugWnd = kNoWindow;
+
+void ResetState() {
+    RegA = RegX = RegY = RegP = 0;
+    RegSP = 0xFF;
+    RegPC = RegBreak = RegCursor = 0x8000;
+    RegWatch = 0;
+    BadOps = EnabWatch = EnabBanks = 0;
+    std::fill(std::begin(BankChanged), std::end(BankChanged), 0);
+    std::fill(std::begin(oldbanks), std::end(oldbanks), uint8_t{0});
+    std::fill(std::begin(CursorRel), std::end(CursorRel), uint16_t{0});
+    BugWnd = kNoWindow;
+}
+}  // namespace vorpex
+
+using namespace vorpex;
 
 namespace {
 

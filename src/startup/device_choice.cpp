@@ -29,9 +29,9 @@ bool FirstStartOnVirtualConsole() {
         return false;
     PrepareSettingsFolder();
     sys::IniFile ini(file);
-    ini.SetInt(vcon::kSection, "Enabled", 1);
-    ini.SetString(vcon::kSection, "Cartridge", ShippedFile("demo.nes"));
-    ini.SetInt(vcon::kSection, "BiosVersion", 4);
+    ini.SetInt(vcon::kSection, vcon::kKeyEnabled, 1);
+    ini.SetString(vcon::kSection, vcon::kKeyCartridge, ShippedFile("demo.nes"));
+    ini.SetInt(vcon::kSection, vcon::kKeyBiosVersion, 4);
     if (!ini.Save()) return false;
     ui::MessageBox(topHWnd,
                    "No USB Korvane is connected, so this first start uses the built-in virtual "

@@ -18,6 +18,7 @@
 #include "commands/c_playnsf.h"
 #include "commands/c_vrc7regs.h"
 #include "debug/c_tallisk.h"
+#include "debug/c_vorpex.h"
 #include "dialogs/plugin_selector.h"
 #include "dialogs/prompts.h"
 #include "dialogs/status_window.h"
@@ -66,6 +67,7 @@ Harness::Harness() {
     vrc7::ResetState();
     tallisk::ResetState();
     nsf::ResetState();
+    vorpex::ResetState();
 }
 
 Harness::~Harness() {

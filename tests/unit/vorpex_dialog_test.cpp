@@ -15,6 +15,8 @@
 #include "vcon/debugger.h"
 #include "vorpex_testkit.h"
 
+using namespace vorpex;
+
 using harness::Box;
 using harness::Harness;
 using namespace ui;

@@ -13,6 +13,8 @@
 #include "link/io.h"
 #include "vorpex_testkit.h"
 
+using namespace vorpex;
+
 using harness::Harness;
 using namespace ui;
 using namespace vorpex_ids;

@@ -11,6 +11,8 @@
 #include "link/io.h"
 #include "vcon/console.h"
 
+using namespace vorpex;
+
 using harness::Box;
 using harness::Harness;
 using namespace ui;
