@@ -14,6 +14,7 @@
 #include "dumpdb/dumpdb.h"
 #include "dumpdb/dumpdb_crc.h"
 #include "dumpdb/dumpdb_verify.h"
+#include "harness.h"
 
 namespace dbtest {
 
@@ -29,11 +30,7 @@ inline std::string Pattern(uint32_t seed, size_t n) {
     return out;
 }
 
-// A file of tests/data.
-inline std::string DataFile(const std::string& relative) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / relative)
-        .string();
-}
+using harness::DataFile;
 
 inline std::string TestList() {
     return DataFile("dumpdb/test.xml");
@@ -70,13 +67,11 @@ inline dumpdb::Database ParseTestList() {
 // An iNES image: 16 KiB PRG units, 8 KiB CHR units.
 inline std::string NesImage(const std::string& prg, const std::string& chr, int mapper,
                             bool vertical) {
-    std::string image = {'N', 'E', 'S', '\x1A'};
-    image += static_cast<char>(prg.size() / 16384);
-    image += static_cast<char>(chr.size() / 8192);
-    image += static_cast<char>((mapper & 0x0F) << 4 | (vertical ? 1 : 0));
-    image += static_cast<char>(mapper & 0xF0);
-    image += std::string(8, '\0');
-    return image + prg + chr;
+    const harness::Ines header{.prg16 = static_cast<int>(prg.size() / 16384),
+                               .chr8 = static_cast<int>(chr.size() / 8192),
+                               .mapper = mapper,
+                               .vertical = vertical};
+    return header.HeaderText() + prg + chr;
 }
 
 // Rewrites the last four bytes so that the whole has the CRC-32 `target`: the register is run
