@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace xinput {
 
@@ -92,6 +93,11 @@ ClientWindow ProgramUnderX::WaitForWindow(const std::function<bool(const std::st
 
 ClientWindow ProgramUnderX::WaitForWindow(const std::string& title) {
     return WaitForWindow([&title](const std::string& t) { return t == title; });
+}
+
+void ProgramUnderX::KeyAfterReading(const char* key) {
+    std::this_thread::sleep_for(300ms);
+    x_.Key(key);
 }
 
 bool ProgramUnderX::Gone(unsigned long id) {

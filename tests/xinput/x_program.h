@@ -58,6 +58,9 @@ class ProgramUnderX : public testing::Test {
     bool Gone(unsigned long id);
 
     void Click(Point p) { x_.Click(p.x, p.y); }
+    // A key a person presses in a box or wait that has just shown: after reading it first, so
+    // the key comes once the window manager has handed the box the keyboard.
+    void KeyAfterReading(const char* key);
     void ClickMain(int index) { Click(Centre(main_, kMainWindow, MainButton(index))); }
 
     fs::path dir_;

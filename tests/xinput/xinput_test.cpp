@@ -131,7 +131,7 @@ TEST_F(RealInput, StatusOkTakesReturnAndSpace) {
         ClickMain(kNesInfo);
         ClientWindow status = WaitForStatusOk();
         ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
-        x_.Key(key);
+        KeyAfterReading(key);
         ASSERT_TRUE(Gone(status.id)) << "the status window stayed after " << key;
     }
 }
@@ -204,7 +204,7 @@ TEST_F(RealInput, ReadTwiceTickedInOptionsKeepsBothReadsOfADirtyCartridge) {
     // The reads differ: the question of a third read is declined with Escape.
     ClientWindow question = WaitForWindow("USB Korvane - Dump Cart");
     ASSERT_NE(question.id, 0u) << "no question after two differing reads";
-    x_.Key("Escape");
+    KeyAfterReading("Escape");
     ASSERT_TRUE(Gone(question.id)) << "the question stayed after Escape";
     ClientWindow status = WaitForStatusOk();
     ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
@@ -213,7 +213,7 @@ TEST_F(RealInput, ReadTwiceTickedInOptionsKeepsBothReadsOfADirtyCartridge) {
     ASSERT_TRUE(Gone(status.id)) << "the status window stayed after a click on OK";
     ClientWindow warning = WaitForWindow("USB Korvane - Dump Cart");
     ASSERT_NE(warning.id, 0u) << "no warning of the differing reads";
-    x_.Key("Return");
+    KeyAfterReading("Return");
     ASSERT_TRUE(Gone(warning.id));
 
     const std::string first = ReadAll(dir_ / "Parts" / "demo.prg");
@@ -476,13 +476,11 @@ TEST_F(RealInputRamCart, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
         x_.Key("Return");
         ClientWindow box = WaitForWindow("USB Korvane - RAM Cart");
         ASSERT_NE(box.id, 0u) << "no mirroring box";
-        std::this_thread::sleep_for(300ms);  // a person reads the box first
-        x_.Key(key);
+        KeyAfterReading(key);
         ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take " << key;
         ClientWindow status = WaitForStatusOk();
         ASSERT_NE(status.id, 0u) << "no status window waiting for OK";
-        std::this_thread::sleep_for(300ms);  // and reads the last line before pressing Return
-        x_.Key("Return");
+        KeyAfterReading("Return");
         ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
         Settle();  // the command is over: a click now starts the next one
     }
