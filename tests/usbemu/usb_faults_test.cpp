@@ -101,6 +101,42 @@ TEST(UsbFaults, SilentOrSwitchedOffConsoleAtStartUp) {
     }
 }
 
+// After either fault, a Reconnect USB while it lasts finds no console; once the console answers
+// again, Reconnect USB identifies it.
+TEST(UsbFaults, ReconnectWorksOnceASilentOrSwitchedOffConsoleAnswersAgain) {
+    for (bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "never answers" : "power off");
+        UsbHarness u;
+        ASSERT_TRUE(u.Ready()) << u.Error();
+        ASSERT_EQ(OpenPort(), 1);
+        if (silent) {
+            u.bridge->SetSilent(true);
+        } else {
+            u.h.console().SetPower(false);
+        }
+        u.h.PressStatusOk();
+        int result = -1;
+        ASSERT_TRUE(u.h.Run([&] { result = CMD_RECONNECT(); }));
+        EXPECT_EQ(HWVer, 0u);
+        const std::vector<std::string> lines = u.h.StatusLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Make sure your USB Korvane is plugged in and turned on!");
+        if (!silent) {
+            const std::vector<Box> boxes = u.h.Boxes();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.front(),
+                      (Box{"InitPort", "NES is OFF - turn on then hit OK", ui::BoxKind::Error}));
+        }
+
+        if (silent) {
+            u.bridge->SetSilent(false);
+        } else {
+            u.h.console().SetPower(true);
+        }
+        ExpectReconnects(u);
+    }
+}
+
 TEST(UsbFaults, PowerOffGivesThePowerBoxAtEveryReset) {
     UsbHarness u;
     ASSERT_TRUE(u.Ready()) << u.Error();
