@@ -486,4 +486,45 @@ TEST_F(RealInputRamCart, TheMirroringBoxAndTheFinalWaitTakeTheKeys) {
     }
 }
 
+// The CNROM RAM cartridge's loader, the second of the list.
+class RealInputRamCartCnrom : public RealInputCommands {
+  protected:
+    std::string ConsoleSettings() const override { return "Writable=ram-cnrom\n"; }
+};
+
+TEST_F(RealInputRamCartCnrom, TheWriteProtectWaitTakesReturn) {
+    constexpr Rect kFirstPlugin{136, 16, 128, 8};
+    fs::copy_file(dir_ / "demo.nes", dir_ / "Finished" / "game.nes");
+    ClickMain(kRamCart);
+    ClientWindow selector = WaitForWindow("Select a plugin...");
+    ASSERT_NE(selector.id, 0u) << "no plugin selector";
+    ClickAt(selector, kSelector, kFirstPlugin);
+    KeyAfterReading("Down");
+    ClickAt(selector, kSelector, kSelectorOk);
+    ASSERT_NE(WaitForWindow("Select an iNES ROM...").id, 0u) << "no file chooser";
+    TypeName("game.nes");
+    x_.Key("Return");
+    ClientWindow box = WaitForWindow("USB Korvane - RAM Cart");
+    ASSERT_NE(box.id, 0u) << "no mirroring box";
+    KeyAfterReading("Return");
+    ASSERT_TRUE(Gone(box.id)) << "the mirroring box did not take Return";
+
+    // The game is in the cartridge; Return at the wait sends the start handshake.
+    ClientWindow status = WaitForStatusOk();
+    ASSERT_NE(status.id, 0u) << "no status window waiting for the write protection";
+    const size_t from = Settle();
+    KeyAfterReading("Return");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<int> sent = HostBytes(TraceFrom(from));
+            const int handshake[] = {0x55, 0xAA};
+            return std::search(sent.begin(), sent.end(), std::begin(handshake),
+                               std::end(handshake)) != sent.end();
+        },
+        kWindowLimit))
+        << "the write-protect wait did not take Return" << Listing(TraceFrom(from));
+    KeyAfterReading("Return");
+    ASSERT_TRUE(Gone(status.id)) << "the final wait did not take Return";
+}
+
 }  // namespace
