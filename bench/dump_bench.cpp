@@ -25,13 +25,6 @@ namespace {
 using bench::kPrgBytes;
 using bench::kStreamBytes;
 
-// A catalogue with one dump plugin, for mapper 4.
-void WriteCatalogue(harness::Harness& h) {
-    h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
-                          {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
-                          {"*", "-", "0", "end"}});
-}
-
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -44,34 +37,14 @@ void BM_DumpCart(benchmark::State& state) {
     double simulated = 0, limit = 0, bus = 0, calls = 0, cpu = 0;
     for (auto _ : state) {
         harness::Harness h;
-        h.MakeDir("out/");
-        Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
-        SaveCRC = 1;
-        SaveFiles = 1;
-        MakeUnif = 0;
         ReadTwice = reads == 2 ? 1 : 0;
-        WriteCatalogue(h);
-        if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) {
-            state.SkipWithError("the catalogue cannot be read");
+        if (std::string wrong = bench::PrepareDump(h); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
             return;
         }
-        h.WritePlugin("clear.bin", "clear");
-        h.WritePlugin("mmc3.bin", "dump_mmc3");
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        if (!cart || !note.empty()) {
-            state.SkipWithError(("the cartridge: " + error + note).c_str());
-            return;
-        }
-        cart->Wram() = bench::DumpWram();
-        h.console().InsertCartridge(std::move(cart));
         h.console().RecordDataBytes(false);
         h.console().Costs().enabled = true;
         OpenPort();
-        h.ChoosePlugin(0, 0);
-        h.AnswerPrompt("bench");
-        h.PressStatusOk();
-        h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");  // asked by the iNES writer
         uint64_t callsBefore = h.console().DriverCalls();
         double cpuBefore = CpuSeconds();
         int result = 0;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "state/catalogue.h"
+#include "state/settings.h"
+#include "vcon/cartridge.h"
+
 namespace bench {
 
 std::vector<uint8_t> DumpImage() {
@@ -20,6 +24,29 @@ std::vector<uint8_t> DumpWram() {
     std::vector<uint8_t> wram(0x2000);
     for (size_t i = 0; i < wram.size(); ++i) wram[i] = static_cast<uint8_t>(i * 13 + 7);
     return wram;
+}
+
+std::string PrepareDump(harness::Harness& h) {
+    h.MakeDir("out/");
+    Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
+    SaveCRC = SaveFiles = 1;
+    MakeUnif = 0;
+    h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
+                          {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
+                          {"*", "-", "0", "end"}});
+    if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) return "the catalogue cannot be read";
+    h.WritePlugin("clear.bin", "clear");
+    h.WritePlugin("mmc3.bin", "dump_mmc3");
+    std::string error, note;
+    auto cart = vcon::Cartridge::FromImage(DumpImage(), &error, &note);
+    if (!cart || !note.empty()) return "the cartridge: " + error + note;
+    cart->Wram() = DumpWram();
+    h.console().InsertCartridge(std::move(cart));
+    h.ChoosePlugin(0, 0);
+    h.AnswerPrompt("bench");
+    h.PressStatusOk();
+    h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");  // asked by the iNES writer
+    return "";
 }
 
 std::string CheckDumpFiles(harness::Harness& h, const std::vector<uint8_t>& image) {

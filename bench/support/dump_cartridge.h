@@ -20,6 +20,11 @@ inline constexpr size_t kStreamBytes = 1 + 3 + 512 * 1024 + 3 + 256 * 1024 + 3 +
 std::vector<uint8_t> DumpImage();
 // What the cartridge's WRAM holds.
 std::vector<uint8_t> DumpWram();
+// The program directory of a dump of it: raw files, CRC report and images into out/, a catalogue
+// with one MMC3 dump plugin, the cartridge with its WRAM in the console's slot, and the user's
+// answers (the plugin, the name "bench", OK, the battery). What went wrong, or "".
+std::string PrepareDump(harness::Harness& h);
+
 // What is wrong with the files of a dump named "bench" into out/, or "" when they hold the
 // cartridge.
 std::string CheckDumpFiles(harness::Harness& h, const std::vector<uint8_t>& image);

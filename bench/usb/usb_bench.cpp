@@ -101,35 +101,14 @@ void BM_UsbDumpCart(benchmark::State& state) {
             state.SkipWithError(rig.bridge->Error().c_str());
             return;
         }
-        h.MakeDir("out/");
-        Path_PRG = Path_CHR = Path_WRAM = Path_NES = Path_CRC = h.PathOf("out/");
-        SaveCRC = SaveFiles = 1;
-        MakeUnif = 0;
-        h.WriteCatalogue(10, {{"*", "-", "0", "Dumpers"},
-                              {"NES-TLROM", "mmc3.bin", "4", "MMC3 dumper"},
-                              {"*", "-", "0", "end"}});
-        if (!BuildCatalogue(h.PathOf("mappers.dat"), nullptr)) {
-            state.SkipWithError("the catalogue cannot be read");
+        if (std::string wrong = bench::PrepareDump(h); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
             return;
         }
-        h.WritePlugin("clear.bin", "clear");
-        h.WritePlugin("mmc3.bin", "dump_mmc3");
-        std::string error, note;
-        auto cart = vcon::Cartridge::FromImage(image, &error, &note);
-        if (!cart) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        cart->Wram() = bench::DumpWram();
-        h.console().InsertCartridge(std::move(cart));
         if (OpenPort() != 1) {
             state.SkipWithError("the link did not open over USB");
             return;
         }
-        h.ChoosePlugin(0, 0);
-        h.AnswerPrompt("bench");
-        h.PressStatusOk();
-        h.AnswerQuestion(ui::Answer::Yes, "Really has battery?");
         const uint64_t transfers0 = rig.Transfers();
         if (!Timed(rig, &CMD_DUMPCART, &client, &other)) {
             state.SkipWithError("the dump failed");
