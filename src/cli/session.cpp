@@ -5,6 +5,7 @@
 #include "dialogs/status_window.h"
 #include "link/io.h"
 #include "platform/bridge/ftdi/ftdi_driver.h"
+#include "platform/sys/files.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/progpath.h"
 #include "startup/config.h"
@@ -17,12 +18,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kCaption = "USB Korvane";
-
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -42,7 +37,7 @@ Session::~Session() {
 bool Session::Open(const std::string& dir, std::string* error) {
     if (!dir.empty()) {
         std::error_code ec;
-        const std::string full = Absolute(dir);
+        const std::string full = sys::AbsolutePath(dir);
         if (!std::filesystem::is_directory(full, ec)) {
             *error = "--dir " + dir + ": not a directory";
             return false;
@@ -66,7 +61,7 @@ bool Session::Connect(const DeviceChoice& choice) {
     if (useVirtual) {
         config.enabled = true;
         if (!choice.cartridge.empty()) {
-            config.cartridge = Absolute(choice.cartridge);
+            config.cartridge = sys::AbsolutePath(choice.cartridge);
             config.writable.clear();
         }
         auto console = std::make_unique<vcon::Console>(config);

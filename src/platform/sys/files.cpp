@@ -38,15 +38,9 @@ Record& TheRecord() {
     return record;
 }
 
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 void Note(const std::string& path, const struct stat& st, bool created) {
     Record& r = TheRecord();
-    const std::string where = Absolute(path);
+    const std::string where = AbsolutePath(path);
     std::lock_guard<std::mutex> hold(r.lock);
     for (Written& w : r.files) {
         if (w.path != where) continue;
@@ -96,6 +90,12 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
 
 FilePtr OpenInput(const std::string& path, bool allowDevice, OpenStatus* status) {
     OpenStatus ignored;
@@ -160,7 +160,7 @@ FilePtr OpenOutput(const std::string& path, bool update, OpenStatus* status) {
 
 bool RemoveOutput(const std::string& path) {
     Record& r = TheRecord();
-    const std::string where = Absolute(path);
+    const std::string where = AbsolutePath(path);
     std::lock_guard<std::mutex> hold(r.lock);
     for (auto it = r.files.begin(); it != r.files.end(); ++it) {
         if (it->path != where) continue;

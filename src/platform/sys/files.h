@@ -13,6 +13,9 @@ namespace sys {
 
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);
+// The path made absolute against the working directory, "." and ".." folded; as given when the
+// working directory cannot be read.
+std::string AbsolutePath(const std::string& path);
 
 bool FileExists(const std::string& path);
 
