@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/ui/chooser_names.h"
+#include "platform/ui/qt/qt_focus.h"
 #include "platform/ui/qt/qt_text.h"
 
 namespace ui::qt {
@@ -23,8 +24,6 @@ namespace {
 bool g_nativeFileDialogs = true;
 
 // How often, and how many times, a box asks for the keyboard until it has it.
-constexpr int kFocusRetryMs = 100;
-constexpr int kFocusTries = 20;
 
 // The title bar's icon, buttons and margins, in lines of the title font.
 constexpr int kTitleBarRoom = 6;
@@ -169,20 +168,9 @@ Answer ShowMessageBoxOn(QWidget* owner, std::string_view text, std::string_view 
             break;
     }
     FitCaption(box);
-    // The box takes the keyboard (Enter, Space and Escape answer it). A window manager may
-    // leave the focus with the window active before (one that a closing chooser gave it back
-    // to after the box was mapped): until the box has it, it asks again, a few times.
+    // The box takes the keyboard: Enter, Space and Escape answer it.
     if (!box.defaultButton()) box.setDefaultButton(QMessageBox::Ok);
-    QTimer claim;
-    int tries = 0;
-    QObject::connect(&claim, &QTimer::timeout, &box, [&] {
-        if (QGuiApplication::focusWindow() == box.windowHandle() || ++tries > kFocusTries) {
-            claim.stop();
-            return;
-        }
-        box.activateWindow();
-    });
-    claim.start(kFocusRetryMs);
+    ClaimKeyboard(&box);
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes:

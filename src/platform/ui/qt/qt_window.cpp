@@ -1,5 +1,7 @@
 #include "platform/ui/qt/qt_window.h"
 
+#include "platform/ui/qt/qt_focus.h"
+
 #include <qdrawutil.h>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -203,7 +205,9 @@ void DialogWindow::Mirror(int id, Change change, std::string_view text, int valu
             widget->setToolTip(ToDisplay(text));
             break;
         case Change::Focus:
+            // The control's window takes the keyboard too: a wait's OK must hear Enter.
             widget->setFocus(Qt::OtherFocusReason);
+            ClaimKeyboard(this);
             break;
         case Change::Range:
             break;  // the backend asks the model for both ends: MirrorRange
